@@ -37,10 +37,10 @@ nlohmann::ordered_json to_json(const ActivitySnapshot& s) {
 nlohmann::ordered_json to_json(const DriveInfo& d) {
     nlohmann::ordered_json j;
     j["device_id"] = d.device_id;
-    j["name"] = d.name;
+    j["name"] = d.name ? nlohmann::ordered_json(*d.name) : nlohmann::ordered_json();
     j["path"] = d.path;
     j["type"] = d.type;
-    j["health"] = d.health;
+    j["health"] = d.health ? nlohmann::ordered_json(*d.health) : nlohmann::ordered_json();
     j["health_score"] = d.health_score;
     j["size_gb"] = d.size_gb;
     j["free_gb"] = d.free_gb;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,14 @@ struct ActivitySnapshot {
     std::vector<TopProcess> top_procs;  // at most three, largest first
 };
 
-// One physical disk with a place to write to. Field order is the written order.
+// One physical disk with a place to write to. Field order is the written order. `name` and
+// `health` are missing (written as null, shown as "None") when the system reported them as null.
 struct DriveInfo {
     std::string device_id;
-    std::string name;
+    std::optional<std::string> name;
     std::string path;
     std::string type;
-    std::string health;
+    std::optional<std::string> health;
     int health_score = 0;
     std::int64_t size_gb = 0;  // GB
     std::int64_t free_gb = 0;  // GB

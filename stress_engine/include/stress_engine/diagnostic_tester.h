@@ -6,6 +6,11 @@
 #include <map>
 #include <string>
 
+#include "common/records.h"
+#include "platform/command.h"
+#include "stress_engine/drive_discovery.h"
+#include "stress_engine/storage_benchmark.h"
+
 namespace velmora {
 
 // "RUNNING", "SUCCESS", "ERROR" or "WARNING"; anything else is shown like "RUNNING".
@@ -34,7 +39,17 @@ public:
 
     bool stop_requested() const { return stop_requested_.load(); }
 
+    // The physical drives with a place to write to (drive_discovery.cpp); needs no instance.
+    static DriveDiscovery get_available_storage_drives(
+        const platform::CommandRunner& run = platform::system_command_runner());
+    // Writes, reads back and deletes a test file on the drive and scores it; runs on the
+    // caller's thread (storage_benchmark.cpp).
+    StorageBenchmarkResult run_storage_benchmark(const DriveInfo& drive, int test_size_mb = 128);
+    // Where the storage benchmark writes and its test seams; set before any benchmark runs.
+    void set_storage_options(StorageBenchmarkOptions options);
+
 private:
+    StorageBenchmarkOptions storage_options_;
     StepCallback step_callback_;
     ProgressCallback progress_callback_;
     MetricsCallback metrics_callback_;
