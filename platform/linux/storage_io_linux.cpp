@@ -1,5 +1,6 @@
 #include "platform/storage_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +62,12 @@ std::optional<std::string> disk_holding(const fs::path& path) {
     return disk_of_device(major(st->st_dev), minor(st->st_dev), 0);
 }
 
-bool same_filesystem(const fs::path& a, const fs::path& b) {
-    const auto sa = stat_nearest(a);
-    const auto sb = stat_nearest(b);
-    return sa && sb && sa->st_dev == sb->st_dev;
+// Whether `path` (or its nearest existing parent) lies on the filesystem mounted at
+// `mount_point`.
+bool on_filesystem_of(const fs::path& path, const fs::path& mount_point) {
+    const auto sa = stat_nearest(path);
+    struct stat sb {};
+    return sa && ::stat(mount_point.c_str(), &sb) == 0 && sa->st_dev == sb.st_dev;
 }
 
 class LinuxColdFileReader : public ColdFileReader {
@@ -103,7 +106,7 @@ fs::path storage_test_folder(const std::string& drive_path, const std::string& d
                              const fs::path& data_dir) {
     const auto data_disk = disk_holding(data_dir);
     const bool holds_data_folder =
-        data_disk ? *data_disk == device_id : same_filesystem(data_dir, drive_path);
+        data_disk ? *data_disk == device_id : on_filesystem_of(data_dir, drive_path);
     return (holds_data_folder ? data_dir : fs::path(drive_path)) / "VelmoraTemp";
 }
 
@@ -137,14 +140,15 @@ std::unique_ptr<ColdFileReader> open_cold_reader(const fs::path& path, std::size
         return nullptr;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: larger read-ahead
+    chunk_size = std::max<std::size_t>(chunk_size, 4096);
     const std::size_t rounded = (chunk_size + 4095) / 4096 * 4096;
-    auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(4096, rounded == 0 ? 4096 : rounded));
+    auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(4096, rounded));
     if (buffer == nullptr) {
         ::close(fd);
         reason = "out of memory for the read buffer";
         return nullptr;
     }
-    return std::make_unique<LinuxColdFileReader>(fd, buffer, chunk_size == 0 ? 4096 : chunk_size);
+    return std::make_unique<LinuxColdFileReader>(fd, buffer, chunk_size);
 }
 
 }  // namespace platform
