@@ -7,13 +7,15 @@
 #include "common/json_text.h"
 #include "stress_engine/diagnostic_tester.h"
 #include "stress_engine/drive_discovery.h"
-#include "support/temp_folder.h"
+#include "support/fake_tools.h"
+#include "support/temp_dir.h"
+#include "stress_engine_test_files.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::TempDir;
 
 const fs::path kData = fs::path(VELMORA_TEST_DATA_DIR) / "drives";
 
@@ -41,7 +43,7 @@ struct ShortTimeoutRunner {
 class PowerShellDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::install_tool(kData / "fake_powershell.sh", temp_.path() / "bin", "powershell");
+        tools_.add("powershell", testing::read_text(kData / "fake_powershell.sh"));
         ::setenv("FAKE_TOOL_DIR", temp_.path().c_str(), 1);
     }
     void use_fixtures(const std::string& set) {
@@ -55,7 +57,8 @@ protected:
         return discover_drives(platform::DriveListing::powershell_queries,
                                ShortTimeoutRunner{&timeouts_});
     }
-    TempFolder temp_;
+    TempDir temp_;
+    testing::FakeToolsOnPath tools_;
     std::vector<double> timeouts_;
 };
 
@@ -134,9 +137,10 @@ TEST(LsblkDrives, OutputThatIsNoListingFails) {
 }
 
 TEST(LsblkDiscovery, SmartctlVerdictsSetHealthWhereTheyAnswer) {
-    TempFolder temp;
-    testing::install_tool(kData / "fake_lsblk.sh", temp.path() / "bin", "lsblk");
-    testing::install_tool(kData / "fake_smartctl.sh", temp.path() / "bin", "smartctl");
+    TempDir temp;
+    testing::FakeToolsOnPath tools;
+    tools.add("lsblk", testing::read_text(kData / "fake_lsblk.sh"));
+    tools.add("smartctl", testing::read_text(kData / "fake_smartctl.sh"));
     ::setenv("FAKE_TOOL_DIR", temp.path().c_str(), 1);
     fs::copy_file(kData / "lsblk.json", temp.path() / "lsblk.json");
     fs::copy_file(kData / "smart_passed.json", temp.path() / "smart_nvme0n1.json");

@@ -12,13 +12,15 @@
 
 #include "platform/storage_io.h"
 #include "stress_engine/diagnostic_tester.h"
-#include "support/temp_folder.h"
+#include "support/fake_tools.h"
+#include "support/temp_dir.h"
+#include "stress_engine_test_files.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::TempDir;
 
 struct Step {
     std::string title, detail, status;
@@ -86,7 +88,7 @@ protected:
     }
     fs::path test_file() const { return temp_.path() / "VelmoraTemp" / kSpeedTestFileName; }
 
-    TempFolder temp_;
+    TempDir temp_;
     RecordingTester rec_;
 };
 
@@ -241,13 +243,13 @@ TEST_F(StorageBenchmark, EachBenchmarkClearsAnEarlierAbort) {
 }
 
 TEST(StorageTestFolder, ADriveOnAnotherFilesystemGetsTheFolderUnderItsMountPoint) {
-    TempFolder data;
+    TempDir data;
     EXPECT_EQ(platform::storage_test_folder("/proc", "no-such-disk", data.path()),
               fs::path("/proc") / "VelmoraTemp");
 }
 
 TEST(StorageTestFolder, TheDriveHoldingTheDataFolderUsesTheDataFolder) {
-    TempFolder data;
+    TempDir data;
     const DriveDiscovery found = DiagnosticTester::get_available_storage_drives();
     struct stat data_stat {};
     ASSERT_EQ(::stat(data.path().c_str(), &data_stat), 0);
