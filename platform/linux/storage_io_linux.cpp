@@ -125,6 +125,12 @@ bool fill_random_bytes(void* out, std::size_t size, std::string& reason) {
     return true;
 }
 
+bool reserve_file_space(std::FILE* file, std::uint64_t bytes) {
+    if (file == nullptr || bytes == 0) return false;
+    // The system call itself: glibc's posix_fallocate would fall back to writing zeros.
+    return ::fallocate(::fileno(file), 0, 0, static_cast<off_t>(bytes)) == 0;
+}
+
 std::unique_ptr<ColdFileReader> open_cold_reader(const fs::path& path, std::size_t chunk_size,
                                                  std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

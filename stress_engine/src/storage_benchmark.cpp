@@ -143,12 +143,17 @@ StorageBenchmarkResult DiagnosticTester::run_storage_benchmark(const DriveInfo& 
                  fmt::format("Writing {} MB to {}...", test_size_mb, name));
         const auto write_start = Clock::now();
         guard.emplace(file);
+        std::vector<char> stream_buffer(kBenchmarkBlockBytes);  // outlives the stream
         OpenFile out(platform::open_for_writing(file));
         if (out.get() == nullptr) {
             const int error = errno;
             throw StorageFailure{"cannot create " + platform::path_to_utf8(file) + ": " +
                                  std::strerror(error)};
         }
+        // A stream buffer of one block lets each block reach the system in one call instead of
+        // a page-sized piece and the rest.
+        std::setvbuf(out.get(), stream_buffer.data(), _IOFBF, stream_buffer.size());
+        platform::reserve_file_space(out.get(), static_cast<std::uint64_t>(blocks) * block.size());
         for (int i = 0; i < blocks; ++i) {
             if (stop_requested_) break;
             if (std::fwrite(block.data(), 1, block.size(), out.get()) != block.size()) {

@@ -4,6 +4,8 @@
 // from the disk instead of from the memory cache.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +33,11 @@ std::filesystem::path storage_test_folder(const std::string& drive_path,
 // Fills `size` bytes at `out` from the operating system's random source (getrandom on Linux,
 // BCryptGenRandom on Windows). False with a reason when the source fails.
 bool fill_random_bytes(void* out, std::size_t size, std::string& reason);
+
+// Reserves `bytes` for a file about to be written in full, where the filesystem can do that
+// without writing anything (fallocate on Linux), as disk benchmarks do before they write. A hint:
+// false when it was not done; the writes then allocate as they go and report any real failure.
+bool reserve_file_space(std::FILE* file, std::uint64_t bytes);
 
 // A file read in sequence from the disk itself. The reader owns its buffer, aligned as the
 // system needs for reading past the cache. On Linux the file's cached pages are dropped when it
