@@ -38,6 +38,8 @@ public:
     void stop();
 
     bool stop_requested() const { return stop_requested_.load(); }
+    // Clears an earlier abort request, as a sequence of tests does when it begins.
+    void clear_stop_request() { stop_requested_ = false; }
 
     // The physical drives with a place to write to (drive_discovery.cpp); needs no instance.
     static DriveDiscovery get_available_storage_drives(
