@@ -15,9 +15,7 @@ namespace velmora {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
+QString q(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 std::filesystem::path path_of(const QString& text) {
     return std::filesystem::path(text.toStdU16String());
 }
@@ -26,8 +24,7 @@ std::filesystem::path path_of(const QString& text) {
 
 void VelmoraApp::_toggle_logging() {
     if (!is_logging_to_disk) {
-        log_filepath =
-            session_log_path(services.paths.logs_dir, local_time_now(kFileStampFormat));
+        log_filepath = session_log_path(services.paths.logs_dir, local_time_now(kFileStampFormat));
         std::string reason;
         std::shared_ptr<LogFile> file = LogFile::create(log_filepath, reason);
         auto writer = file ? std::make_shared<CsvWriter>(file) : nullptr;
@@ -71,8 +68,9 @@ void VelmoraApp::_export_buffer_csv() {
         dialogs::error(this, "Export Failed", q(*failure));
         return;
     }
-    dialogs::information(this, "Export Successful",
-                         QStringLiteral("Exported %1 entries to:\n%2").arg(history.size()).arg(chosen));
+    dialogs::information(
+        this, "Export Successful",
+        QStringLiteral("Exported %1 entries to:\n%2").arg(history.size()).arg(chosen));
 }
 
 void VelmoraApp::_export_buffer_json() {

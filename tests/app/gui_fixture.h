@@ -2,8 +2,8 @@
 // The real main window, offscreen, on a data folder of its own, with message boxes and save
 // dialogs answered through the dialogs seam.
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <memory>
 
 #include "dialogs.h"
@@ -26,7 +26,7 @@ inline QApplication& gui_application() {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gui_application();
         paths.data_dir = folder.path() / "Velmora";

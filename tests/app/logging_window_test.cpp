@@ -1,10 +1,10 @@
 // Session logging and the two exports, driven through the real window's buttons.
 
+#include <fmt/format.h>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
-#include <fmt/format.h>
 
 #include "app_core/exports.h"
 #include "common/csv.h"
@@ -40,7 +40,7 @@ ActivitySnapshot made_up(const char* time, double cpu) {
 }
 
 class LoggingTest : public WindowTest {
-protected:
+  protected:
     void click(const char* name) { find<QPushButton>(name)->click(); }
     QString label(const char* name) const { return find<QLabel>(name)->text(); }
     const std::vector<dialogs::ShownBox>& boxes() const { return dialogs::shown_boxes(); }
@@ -109,7 +109,8 @@ TEST_F(LoggingTest, StartWithTheLogsFolderGone) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].kind, dialogs::Kind::error);
     EXPECT_EQ(boxes()[0].title, "Logging Error");
-    EXPECT_TRUE(boxes()[0].text.startsWith("Could not start log file: ")) << boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes()[0].text.startsWith("Could not start log file: "))
+        << boxes()[0].text.toStdString();
     EXPECT_TRUE(boxes()[0].text.contains("No such file or directory"));
     EXPECT_EQ(find<QPushButton>("btn_toggle_logging")->text(), kStartText);
     EXPECT_EQ(label("lbl_logging_status"), status);
@@ -127,7 +128,7 @@ TEST_F(LoggingTest, UnwritableRowEndsTheTickButLoggingStaysOn) {
 
     app->_tick_monitor();
     EXPECT_EQ(app->activity_history.size(), 1u);  // the snapshot stays in the ring
-    EXPECT_EQ(label("lbl_cpu_val"), "0%");         // but the screen was not refreshed
+    EXPECT_EQ(label("lbl_cpu_val"), "0%");        // but the screen was not refreshed
     EXPECT_EQ(label("lbl_mini_row1"), mini);
     EXPECT_TRUE(app->is_logging_to_disk);
 
@@ -190,7 +191,8 @@ TEST_F(LoggingTest, ProfileExportToJson) {
     // Before any scan or drive listing, with an empty ring.
     dialogs::queue_save_file_name(QString::fromStdString(target.string()));
     click("btn_export_json");
-    EXPECT_EQ(read_bytes(target), "{\n  \"system_profile\": {},\n  \"drives\": [],\n  \"history\": []\n}");
+    EXPECT_EQ(read_bytes(target),
+              "{\n  \"system_profile\": {},\n  \"drives\": [],\n  \"history\": []\n}");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Export Successful");
     EXPECT_EQ(boxes()[0].text,

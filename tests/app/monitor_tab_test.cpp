@@ -1,12 +1,12 @@
 // The Live Monitor tab and the header mini-monitor in the real window, refreshed with hand-made
 // snapshots.
 
+#include <fmt/format.h>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <cmath>
 #include <filesystem>
-#include <fmt/format.h>
 
 #include "gui_fixture.h"
 #include "tabs/monitor_tab.h"
@@ -43,7 +43,7 @@ ActivitySnapshot snapshot_at(int second) {
 QString text_of(QLabel* label) { return label ? label->text() : QString(); }
 
 class MonitorTabTest : public WindowTest {
-protected:
+  protected:
     // What the sampler does with a snapshot, short of measuring it.
     void show(const ActivitySnapshot& s) {
         app->activity_history.append(s);
@@ -90,8 +90,9 @@ TEST_F(MonitorTabTest, RefreshWritesCardsMiniMonitorTableAndStream) {
               "PID     PROCESS                   RAM (MB)    \n"
               "----------------------------------------------\n"
               "4242    VeryLongGameExecutableNa      10240 MB");
-    EXPECT_EQ(find<QPlainTextEdit>("txt_live_activity")->toPlainText(),
-              "[2026-03-01 14:00:09] CPU: 12.5% | RAM:  32% | GPU:  45% (120W) | PCIe: Gen 3 @ x16\n");
+    EXPECT_EQ(
+        find<QPlainTextEdit>("txt_live_activity")->toPlainText(),
+        "[2026-03-01 14:00:09] CPU: 12.5% | RAM:  32% | GPU:  45% (120W) | PCIe: Gen 3 @ x16\n");
 
     // The mini-monitor is refreshed while hidden, and shows on the other tabs.
     EXPECT_FALSE(app->header_mini_monitor->isVisibleTo(app.get()));
@@ -148,10 +149,12 @@ TEST_F(MonitorTabTest, StreamKeepsTheNewestHour) {
 TEST_F(MonitorTabTest, RenderWithAFewSnapshots) {
     app->resize(1260, 890);
     app->show();
+    dialogs::start_recording();
+    app->_toggle_logging();
     for (int i = 0; i < 120; ++i) {
         ActivitySnapshot s = snapshot_at(i);
         s.cpu_pct = 20 + 15 * std::sin(i / 7.0) + (i % 5);
-        s.ram_pct = 55 + i / 6.0;
+        s.ram_pct = 70 + i / 5.0;  // past 90 near the end: the stream warns
         s.ram_used_gb = s.ram_pct / 100 * 31.7;
         s.gpu_util = i > 40 ? 80 + 10 * std::sin(i / 3.0) : 3;
         s.swap_pct = 30 + i / 4.0;
@@ -163,6 +166,10 @@ TEST_F(MonitorTabTest, RenderWithAFewSnapshots) {
     gui_application().processEvents();
     const auto out = std::filesystem::temp_directory_path() / "velmora_live_monitor.png";
     EXPECT_TRUE(app->grab().save(QString::fromStdString(out.string())));
+    app->resize(1080, 760);
+    gui_application().processEvents();
+    const auto smallest = std::filesystem::temp_directory_path() / "velmora_live_monitor_min.png";
+    EXPECT_TRUE(app->grab().save(QString::fromStdString(smallest.string())));
     app->tabview->setCurrentIndex(6);
     gui_application().processEvents();
     const auto header = std::filesystem::temp_directory_path() / "velmora_header_mini.png";

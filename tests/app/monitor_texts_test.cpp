@@ -36,9 +36,9 @@ TEST(CpuEstimate, FollowsTheTableAndItsBoundaries) {
         long temperature;
     };
     const Case cases[] = {
-        {0.0, 0.0, "14.0", 42},    {50.0, 20.0, "70.5", 78},  {50.0, 31.0, "70.5", 88},
-        {100.0, 31.0, "113.0", 108}, {0.0, 15.0, "14.0", 42}, {50.0, 30.0, "70.5", 78},
-        {37.5, 15.0, "45.9", 57},  {37.5, 15.1, "59.9", 73},
+        {0.0, 0.0, "14.0", 42},      {50.0, 20.0, "70.5", 78}, {50.0, 31.0, "70.5", 88},
+        {100.0, 31.0, "113.0", 108}, {0.0, 15.0, "14.0", 42},  {50.0, 30.0, "70.5", 78},
+        {37.5, 15.0, "45.9", 57},    {37.5, 15.1, "59.9", 73},
     };
     for (const Case& c : cases) {
         const CpuEstimate e = estimate_cpu(c.cpu, c.gpu);
@@ -109,14 +109,16 @@ TEST(MonitorTexts, StreamLineWarnsAboveNinetyPercent) {
     s.swap_pct = 10.0;
     s.gpu_util = 100.0;
     s.power_w = 3.4;
-    EXPECT_EQ(stream_line_text(s),
-              warning +
-                  "[2026-03-01 14:05:09] CPU: 100.0% | RAM: 100% | GPU: 100% (3W) | PCIe: Gen 3 @ x16\n");
+    EXPECT_EQ(
+        stream_line_text(s),
+        warning +
+            "[2026-03-01 14:05:09] CPU: 100.0% | RAM: 100% | GPU: 100% (3W) | PCIe: Gen 3 @ x16\n");
     s.cpu_pct = 3.0;
     s.ram_pct = 5.0;
     s.gpu_util = 0.0;
-    EXPECT_EQ(stream_line_text(s),
-              "[2026-03-01 14:05:09] CPU:  3.0% | RAM:   5% | GPU:   0% (3W) | PCIe: Gen 3 @ x16\n");
+    EXPECT_EQ(
+        stream_line_text(s),
+        "[2026-03-01 14:05:09] CPU:  3.0% | RAM:   5% | GPU:   0% (3W) | PCIe: Gen 3 @ x16\n");
 }
 
 TEST(MonitorTexts, ProcessTableWidthsAndNameCut) {

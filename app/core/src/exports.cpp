@@ -1,8 +1,8 @@
 #include "app_core/exports.h"
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstdio>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "common/csv.h"
@@ -18,16 +18,16 @@ std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", va
 
 std::string failure_text(const char* action, const std::filesystem::path& path, int error_number,
                          const char* fallback) {
-    return fmt::format("Cannot {} {}: {}", action, platform::path_to_utf8(path),
-                       error_number != 0 ? std::generic_category().message(error_number)
-                                         : std::string(fallback));
+    return fmt::format(
+        "Cannot {} {}: {}", action, platform::path_to_utf8(path),
+        error_number != 0 ? std::generic_category().message(error_number) : std::string(fallback));
 }
 
 }  // namespace
 
 std::vector<std::string> buffer_export_header() {
-    return {"Timestamp",   "CPU_Percent",      "RAM_Used_GB",      "RAM_Total_GB", "RAM_Percent",
-            "Pagefile_Used_GB", "GPU_Util_Percent", "PCIe_Link", "Power_W"};
+    return {"Timestamp",        "CPU_Percent",      "RAM_Used_GB", "RAM_Total_GB", "RAM_Percent",
+            "Pagefile_Used_GB", "GPU_Util_Percent", "PCIe_Link",   "Power_W"};
 }
 
 std::vector<std::string> buffer_export_row(const ActivitySnapshot& s) {
@@ -72,8 +72,8 @@ std::optional<std::string> write_export_file(const std::filesystem::path& path,
     std::FILE* file = platform::open_for_writing(path);
     if (file == nullptr) return failure_text("create", path, errno, "unknown error");
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                         std::fflush(file) == 0;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
     const int write_error = errno;
     errno = 0;
     const bool closed = std::fclose(file) == 0;

@@ -1,7 +1,7 @@
 #include "app_core/monitor_texts.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "common/text_format.h"
 
@@ -60,9 +60,9 @@ MonitorTexts build_monitor_texts(const ActivitySnapshot& s) {
     const double vram_pct = vram_percentage(s);
     const CpuEstimate cpu = estimate_cpu(s.cpu_pct, s.gpu_util);
 
-    t.mini_row1 = fmt::format(
-        "CPU Usage: {:.1f}% | CPU Power: {:.1f}W | CPU Temp: {}°C | Sys RAM: {:.0f}%",
-        num(s.cpu_pct), num(cpu.power_w), cpu.temperature, num(s.ram_pct));
+    t.mini_row1 =
+        fmt::format("CPU Usage: {:.1f}% | CPU Power: {:.1f}W | CPU Temp: {}°C | Sys RAM: {:.0f}%",
+                    num(s.cpu_pct), num(cpu.power_w), cpu.temperature, num(s.ram_pct));
     t.mini_row2 = fmt::format(
         "GPU Usage: {:.1f}% | GPU Power: {:.1f}W | GPU Temp: {:.0f}°C | GPU VRAM: {:.0f}%",
         num(s.gpu_util), num(s.power_w), num(s.gpu_temp), num(vram_pct));
@@ -70,8 +70,8 @@ MonitorTexts build_monitor_texts(const ActivitySnapshot& s) {
     t.cpu_val = fmt::format("{:.1f}%", num(s.cpu_pct));
     t.cpu_bar = s.cpu_pct / 100;
 
-    t.ram_val = fmt::format("{:.1f} / {:.1f} GB ({:.0f}%)", num(s.ram_used_gb),
-                            num(s.ram_total_gb), num(s.ram_pct));
+    t.ram_val = fmt::format("{:.1f} / {:.1f} GB ({:.0f}%)", num(s.ram_used_gb), num(s.ram_total_gb),
+                            num(s.ram_pct));
     t.ram_bar = s.ram_pct / 100;
     t.ram_sub = fmt::format("{:.0f} GB Installed", num(s.ram_total_gb));
 

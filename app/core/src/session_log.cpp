@@ -1,8 +1,8 @@
 #include "app_core/session_log.h"
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "common/csv.h"
@@ -13,9 +13,7 @@ namespace velmora {
 
 namespace {
 
-std::string error_text(int error_number) {
-    return std::generic_category().message(error_number);
-}
+std::string error_text(int error_number) { return std::generic_category().message(error_number); }
 
 std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
 

@@ -12,6 +12,7 @@
 
 #include "style.h"
 #include "velmora_app.h"
+#include "widgets/fit_label.h"
 #include "widgets/sparkline.h"
 
 namespace velmora {
@@ -49,10 +50,17 @@ QProgressBar* make_bar(QWidget* parent, const char* name, const QString& colour)
     return bar;
 }
 
-QLabel* named_label(QWidget* parent, const char* name, const QString& text, int size, bool bold,
-                    const QString& colour) {
-    QLabel* label = style::make_label(parent, text, size, bold, colour);
-    label->setObjectName(name);
+// A card's label: centred, and shrinking its text rather than widening the card.
+QLabel* card_label(QWidget* parent, const char* name, const QString& text, int size, bool bold,
+                   const QString& colour = {}) {
+    auto* label = new FitLabel(text, parent);
+    if (name != nullptr) label->setObjectName(name);
+    QFont f = label->font();
+    f.setPointSize(size);
+    f.setBold(bold);
+    label->setFont(f);
+    if (!colour.isEmpty()) style::set_label_colour(label, colour);
+    label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
@@ -60,20 +68,22 @@ QLabel* named_label(QWidget* parent, const char* name, const QString& text, int 
 QVBoxLayout* make_card(QWidget* parent, QGridLayout* row, int column, const QString& title,
                        QFrame*& card) {
     card = style::make_frame(parent, style::kInnerFill, 8);
+    // The five columns share the width equally whatever their texts need.
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
-    layout->addWidget(style::make_label(card, title, 13, true), 0, Qt::AlignHCenter);
+    layout->addWidget(card_label(card, nullptr, title, 13, true));
     row->addWidget(card, 0, column);
     return layout;
 }
 
-QPlainTextEdit* make_text_box(QWidget* parent, const char* name) {
+QPlainTextEdit* make_text_box(QWidget* parent, const char* name, bool wrap) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFont(style::monospace_font(11));
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     return box;
 }
 
@@ -160,12 +170,12 @@ void MonitorTab::build_cards(QWidget* parent) {
     for (const GaugeCard& g : gauges) {
         QFrame* card = nullptr;
         QVBoxLayout* layout = make_card(cards, row, column, g.title, card);
-        *g.value = named_label(card, g.value_name, g.value_text, g.value_size, true, g.colour);
-        layout->addWidget(*g.value, 0, Qt::AlignHCenter);
+        *g.value = card_label(card, g.value_name, g.value_text, g.value_size, true, g.colour);
+        layout->addWidget(*g.value);
         *g.bar = make_bar(card, g.bar_name, g.colour);
         layout->addWidget(*g.bar);
-        *g.sub = named_label(card, g.sub_name, g.sub_text, 10, false, "gray");
-        layout->addWidget(*g.sub, 0, Qt::AlignHCenter);
+        *g.sub = card_label(card, g.sub_name, g.sub_text, 10, false, "gray");
+        layout->addWidget(*g.sub);
         *g.graph = new Sparkline(card, QColor(g.colour), ActivityRing::kCapacity);
         (*g.graph)->setObjectName(graph_names[column]);
         layout->addWidget(*g.graph);
@@ -175,13 +185,12 @@ void MonitorTab::build_cards(QWidget* parent) {
 
     QFrame* card = nullptr;
     QVBoxLayout* layout = make_card(cards, row, column, "PCIe & Board Power", card);
-    lbl_pcie_val = named_label(card, "lbl_pcie_val", "Gen 4 @ x8", 18, true, "#00BCD4");
-    layout->addWidget(lbl_pcie_val, 0, Qt::AlignHCenter);
-    lbl_power_val = named_label(card, "lbl_power_val", "Board: -- W", 11, true, "#E0E0E0");
-    layout->addWidget(lbl_power_val, 0, Qt::AlignHCenter);
-    lbl_pcie_sub =
-        named_label(card, "lbl_pcie_sub", "Clocks: -- MHz / -- MHz", 10, false, "gray");
-    layout->addWidget(lbl_pcie_sub, 0, Qt::AlignHCenter);
+    lbl_pcie_val = card_label(card, "lbl_pcie_val", "Gen 4 @ x8", 18, true, "#00BCD4");
+    layout->addWidget(lbl_pcie_val);
+    lbl_power_val = card_label(card, "lbl_power_val", "Board: -- W", 11, true, "#E0E0E0");
+    layout->addWidget(lbl_power_val);
+    lbl_pcie_sub = card_label(card, "lbl_pcie_sub", "Clocks: -- MHz / -- MHz", 10, false, "gray");
+    layout->addWidget(lbl_pcie_sub);
     layout->addStretch(1);
 
     static_cast<QVBoxLayout*>(frame_->layout())->addWidget(cards);
@@ -194,20 +203,23 @@ void MonitorTab::build_panes(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
-    const auto add_pane = [&](const QString& heading, const char* name) {
+    const auto add_pane = [&](const QString& heading, const char* name, bool wrap) {
         QFrame* pane = style::make_frame(bottom, style::kInnerFill, 8);
         auto* column = new QVBoxLayout(pane);
         column->setContentsMargins(10, 8, 10, 10);
         column->setSpacing(6);
         column->addWidget(style::make_label(pane, heading, 12, true), 0, Qt::AlignLeft);
-        QPlainTextEdit* box = make_text_box(pane, name);
+        QPlainTextEdit* box = make_text_box(pane, name, wrap);
         column->addWidget(box, 1);
         row->addWidget(pane, 1);
         return box;
     };
-    txt_top_procs = add_pane("🔥 Top Memory Consuming Processes (Games & Apps)", "txt_top_procs");
+    // The table keeps its columns; a stream line wider than its pane wraps rather than hiding
+    // its end behind a scroll bar.
+    txt_top_procs =
+        add_pane("🔥 Top Memory Consuming Processes (Games & Apps)", "txt_top_procs", false);
     txt_live_activity =
-        add_pane("⏱️ Real-Time Telemetry Stream & Warnings", "txt_live_activity");
+        add_pane("⏱️ Real-Time Telemetry Stream & Warnings", "txt_live_activity", true);
     // One line per tick; older lines fall off the top (the last block is the empty one after
     // the final line break).
     txt_live_activity->setMaximumBlockCount(kStreamLines + 1);

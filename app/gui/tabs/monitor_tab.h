@@ -16,7 +16,7 @@ class VelmoraApp;
 class Sparkline;
 
 class MonitorTab {
-public:
+  public:
     // Lines the telemetry stream keeps: one hour at one line a second.
     static constexpr int kStreamLines = 3600;
 
@@ -60,7 +60,7 @@ public:
     QPlainTextEdit* txt_top_procs = nullptr;
     QPlainTextEdit* txt_live_activity = nullptr;
 
-private:
+  private:
     void build_control_bar(QWidget* parent);
     void build_cards(QWidget* parent);
     void build_panes(QWidget* parent);

@@ -13,7 +13,8 @@ Sparkline::Sparkline(QWidget* parent, const QColor& colour, std::size_t slot_cou
 }
 
 void Sparkline::set_values(std::vector<double> values) {
-    if (values.size() > slots_) values.erase(values.begin(), values.end() - static_cast<std::ptrdiff_t>(slots_));
+    if (values.size() > slots_)
+        values.erase(values.begin(), values.end() - static_cast<std::ptrdiff_t>(slots_));
     values_ = std::move(values);
     update();
 }

@@ -10,17 +10,17 @@ namespace velmora {
 
 class Sparkline : public QWidget {
     Q_OBJECT
-public:
+  public:
     Sparkline(QWidget* parent, const QColor& colour, std::size_t slot_count);
 
     // Replaces the values (oldest first; only the newest `slots` are drawn) and repaints.
     void set_values(std::vector<double> values);
     const std::vector<double>& values() const { return values_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor colour_;
     std::size_t slots_;
     std::vector<double> values_;

@@ -17,7 +17,7 @@ inline constexpr const char* kSessionLogPrefix = "crash_activity_log_";
 
 // A file opened for writing, replaced if it existed. Every failure comes back as a reason.
 class LogFile {
-public:
+  public:
     // Creates (or replaces) the file; nullptr and the reason when it cannot be created.
     static std::shared_ptr<LogFile> create(const std::filesystem::path& path, std::string& reason);
 
@@ -33,17 +33,17 @@ public:
     void close();
     bool is_open() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 // CSV rows in the system's form (see common/csv.h) onto a log file.
 class CsvWriter {
-public:
+  public:
     explicit CsvWriter(std::shared_ptr<LogFile> file) : file_(std::move(file)) {}
     bool writerow(const std::vector<std::string>& fields, std::string& reason);
 
-private:
+  private:
     std::shared_ptr<LogFile> file_;
 };
 
