@@ -115,6 +115,10 @@ TEST_F(LoggingTest, StartWithTheLogsFolderGone) {
     EXPECT_EQ(find<QPushButton>("btn_toggle_logging")->text(), kStartText);
     EXPECT_EQ(label("lbl_logging_status"), status);
     EXPECT_FALSE(fs::exists(paths.logs_dir));
+
+    // Opening the missing folder does nothing, and says nothing.
+    app->monitor_tab->open_logs_folder();
+    EXPECT_EQ(boxes().size(), 1u);
 }
 
 TEST_F(LoggingTest, UnwritableRowEndsTheTickButLoggingStaysOn) {

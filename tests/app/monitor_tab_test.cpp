@@ -147,8 +147,12 @@ TEST_F(MonitorTabTest, StreamKeepsTheNewestHour) {
 }
 
 TEST_F(MonitorTabTest, RenderWithAFewSnapshots) {
-    app->resize(1260, 890);
+    const auto temp = std::filesystem::temp_directory_path();
+    app->resize(1080, 760);
     app->show();
+    gui_application().processEvents();
+    EXPECT_TRUE(app->grab().save(QString::fromStdString((temp / "velmora_idle_min.png").string())));
+    app->resize(1260, 890);
     dialogs::start_recording();
     app->_toggle_logging();
     for (int i = 0; i < 120; ++i) {

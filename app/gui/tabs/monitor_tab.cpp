@@ -50,9 +50,9 @@ QProgressBar* make_bar(QWidget* parent, const char* name, const QString& colour)
     return bar;
 }
 
-// A card's label: centred, and shrinking its text rather than widening the card.
-QLabel* card_label(QWidget* parent, const char* name, const QString& text, int size, bool bold,
-                   const QString& colour = {}) {
+// A label that shrinks its text rather than widening the layout; centred, as on the cards.
+QLabel* fitting_label(QWidget* parent, const char* name, const QString& text, int size, bool bold,
+                      const QString& colour = {}) {
     auto* label = new FitLabel(text, parent);
     if (name != nullptr) label->setObjectName(name);
     QFont f = label->font();
@@ -73,7 +73,7 @@ QVBoxLayout* make_card(QWidget* parent, QGridLayout* row, int column, const QStr
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
-    layout->addWidget(card_label(card, nullptr, title, 13, true));
+    layout->addWidget(fitting_label(card, nullptr, title, 13, true));
     row->addWidget(card, 0, column);
     return layout;
 }
@@ -111,12 +111,13 @@ void MonitorTab::build_control_bar(QWidget* parent) {
                      [this] { app_._toggle_logging(); });
     row->addWidget(btn_toggle_logging);
 
-    lbl_logging_status = style::make_label(
-        bar,
-        "Status: Logging Idle (Click start before launching games to capture freeze/crash "
-        "snapshots)",
-        12);
-    lbl_logging_status->setObjectName("lbl_logging_status");
+    // The idle text is long: on a narrow window it shrinks rather than losing its end.
+    lbl_logging_status =
+        fitting_label(bar, "lbl_logging_status",
+                      "Status: Logging Idle (Click start before launching games to "
+                      "capture freeze/crash snapshots)",
+                      12, false);
+    lbl_logging_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(lbl_logging_status, 1);
 
     btn_open_logs = style::make_button(bar, "📂 Open Logs Folder", style::kAccentBlue,
@@ -170,11 +171,11 @@ void MonitorTab::build_cards(QWidget* parent) {
     for (const GaugeCard& g : gauges) {
         QFrame* card = nullptr;
         QVBoxLayout* layout = make_card(cards, row, column, g.title, card);
-        *g.value = card_label(card, g.value_name, g.value_text, g.value_size, true, g.colour);
+        *g.value = fitting_label(card, g.value_name, g.value_text, g.value_size, true, g.colour);
         layout->addWidget(*g.value);
         *g.bar = make_bar(card, g.bar_name, g.colour);
         layout->addWidget(*g.bar);
-        *g.sub = card_label(card, g.sub_name, g.sub_text, 10, false, "gray");
+        *g.sub = fitting_label(card, g.sub_name, g.sub_text, 10, false, "gray");
         layout->addWidget(*g.sub);
         *g.graph = new Sparkline(card, QColor(g.colour), ActivityRing::kCapacity);
         (*g.graph)->setObjectName(graph_names[column]);
@@ -185,11 +186,12 @@ void MonitorTab::build_cards(QWidget* parent) {
 
     QFrame* card = nullptr;
     QVBoxLayout* layout = make_card(cards, row, column, "PCIe & Board Power", card);
-    lbl_pcie_val = card_label(card, "lbl_pcie_val", "Gen 4 @ x8", 18, true, "#00BCD4");
+    lbl_pcie_val = fitting_label(card, "lbl_pcie_val", "Gen 4 @ x8", 18, true, "#00BCD4");
     layout->addWidget(lbl_pcie_val);
-    lbl_power_val = card_label(card, "lbl_power_val", "Board: -- W", 11, true, "#E0E0E0");
+    lbl_power_val = fitting_label(card, "lbl_power_val", "Board: -- W", 11, true, "#E0E0E0");
     layout->addWidget(lbl_power_val);
-    lbl_pcie_sub = card_label(card, "lbl_pcie_sub", "Clocks: -- MHz / -- MHz", 10, false, "gray");
+    lbl_pcie_sub =
+        fitting_label(card, "lbl_pcie_sub", "Clocks: -- MHz / -- MHz", 10, false, "gray");
     layout->addWidget(lbl_pcie_sub);
     layout->addStretch(1);
 
