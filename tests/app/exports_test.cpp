@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app_core/exports.h"
-#include "temp_folder.h"
+#include "file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
 using testing::read_bytes;
-using testing::TempFolder;
+using testing::TempDir;
 
 std::vector<ActivitySnapshot> small_ring() {
     ActivitySnapshot a;
@@ -116,7 +117,7 @@ TEST(ProfileExport, ProfileAndDrivesAsTheyStand) {
 }
 
 TEST(ExportFile, WritesReplacesAndReportsFailures) {
-    TempFolder folder;
+    TempDir folder;
     const auto path = folder.path() / "out.csv";
     ASSERT_FALSE(write_export_file(path, "a much longer first content\r\n"));
     ASSERT_FALSE(write_export_file(path, "second\r\n"));

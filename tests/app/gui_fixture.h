@@ -8,7 +8,8 @@
 
 #include "dialogs.h"
 #include "style.h"
-#include "temp_folder.h"
+#include "file_bytes.h"
+#include "support/temp_dir.h"
 #include "velmora_app.h"
 
 namespace velmora::testing {
@@ -51,7 +52,7 @@ class WindowTest : public ::testing::Test {
         return widget;
     }
 
-    TempFolder folder;
+    TempDir folder;
     AppPaths paths;
     std::unique_ptr<VelmoraApp> app;
 };

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app_core/session_log.h"
-#include "temp_folder.h"
+#include "file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
 using testing::read_bytes;
-using testing::TempFolder;
+using testing::TempDir;
 
 constexpr const char* kHeader =
     "Timestamp,CPU_Percent,RAM_Used_GB,RAM_Total_GB,RAM_Percent,Commit_Used_GB,Commit_Total_GB,"
@@ -39,7 +40,7 @@ ActivitySnapshot busy_second() {
 }
 
 TEST(SessionLog, RowsAreWrittenAndOnDiskAfterEachFlush) {
-    TempFolder folder;
+    TempDir folder;
     const auto path = folder.path() / "log.csv";
     std::string reason;
     auto file = LogFile::create(path, reason);
@@ -69,7 +70,7 @@ TEST(SessionLog, RowsAreWrittenAndOnDiskAfterEachFlush) {
 }
 
 TEST(SessionLog, SameSecondGetsAFreshName) {
-    TempFolder folder;
+    TempDir folder;
     const std::string stamp = "20260301_140509";
     const auto first = session_log_path(folder.path(), stamp);
     EXPECT_EQ(first, folder.path() / "crash_activity_log_20260301_140509.csv");
@@ -84,7 +85,7 @@ TEST(SessionLog, SameSecondGetsAFreshName) {
 }
 
 TEST(SessionLog, FailuresComeBackAsReasons) {
-    TempFolder folder;
+    TempDir folder;
     std::string reason;
     EXPECT_FALSE(LogFile::create(folder.path() / "gone" / "log.csv", reason));
     EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
