@@ -84,7 +84,6 @@ TEST_F(LoggingTest, StartTickStopKeepsEveryRowOnDisk) {
 
 TEST_F(LoggingTest, TwoStartsInOneSecondKeepBothFiles) {
     click("btn_toggle_logging");
-    app->_update_monitor_ui(made_up("2026-03-01 14:05:09", 1.0));
     ASSERT_TRUE(app->_write_session_log_row(made_up("2026-03-01 14:05:09", 1.0)));
     const fs::path first = app->log_filepath;
     click("btn_toggle_logging");
