@@ -79,20 +79,24 @@ void DriveCards::populate(const DriveDiscovery& found) {
 
 DriveCardWidgets DriveCards::add_card(const DriveInfo& drive) {
     DriveCardWidgets w;
-    w.card = style::make_frame(list_, style::kInnerFill, 8);
+    w.card = style::make_frame(list_, "#3A3A3A", 8);  // lighter than the list behind it
     w.card->setProperty("drive_path", q(drive.path));
     auto* row = new QHBoxLayout(w.card);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(18);
 
     auto* info = column(w.card, row, 1);
-    info->addWidget(style::make_label(
-        w.card, q(fmt::format("{} [{}]", drive.path, drive.label)), 14, true, "#64B5F6"));
-    info->addWidget(style::make_label(
-        w.card,
-        q(fmt::format("{} • {} • {} GB free of {} GB", MaybeText{drive.name}, drive.type,
-                      drive.free_gb, drive.size_gb)),
-        11, false, "gray"));
+    const QString heading = q(fmt::format("{} [{}]", drive.path, drive.label));
+    const QString details = q(fmt::format("{} • {} • {} GB free of {} GB", MaybeText{drive.name},
+                                          drive.type, drive.free_gb, drive.size_gb));
+    for (QLabel* label : {style::make_label(w.card, heading, 14, true, "#64B5F6"),
+                          style::make_label(w.card, details, 11, false, "gray")}) {
+        // A long mount point or model name is cut at the column's edge rather than pushing
+        // the score, speeds and button off the card; the whole text shows on hover.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setToolTip(label->text());
+        info->addWidget(label);
+    }
 
     auto* score = column(w.card, row, 0);
     w.lbl_score = style::make_label(w.card, q(fmt::format("{}%", drive.health_score)), 22, true,
@@ -119,6 +123,7 @@ DriveCardWidgets DriveCards::add_card(const DriveInfo& drive) {
                                    style::kAccentBlue, style::kAccentBlueHover, 0, 32);
     // 130 wide; a mount point longer than that holds widens the button rather than being cut.
     w.btn_run->setMinimumWidth(130);
+    w.btn_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(w.btn_run, 0, Qt::AlignRight | Qt::AlignVCenter);
     QObject::connect(w.btn_run, &QPushButton::clicked, w.btn_run,
                      [this, drive] { on_benchmark_(drive); });
