@@ -111,10 +111,9 @@ int run_test_command(const TestCommand& command, std::ostream& out,
     std::atomic<bool> finished{false};
     std::thread watcher([&] {
         while (!finished.load()) {
-            if (interrupt.load()) {
-                tester.stop();
-                return;
-            }
+            // Asked again whenever a test clears the flag as it begins, so an interrupt that
+            // lands just before a test starts still stops it.
+            if (interrupt.load() && !tester.stop_requested()) tester.stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
