@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "dialogs.h"
+#include "style.h"
 #include "stress_engine/diagnostic_tester.h"
 #include "tabs/tester_tab.h"
 #include "velmora_app.h"
@@ -41,7 +42,10 @@ protected:
         static int argc = 1;
         static char name[] = "tester_console_tests";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
+        if (!QApplication::instance()) {
+            auto* app = new QApplication(argc, argv);
+            style::apply_dark_theme(*app);
+        }
     }
 
     void SetUp() override {

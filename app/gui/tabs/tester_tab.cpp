@@ -194,17 +194,16 @@ void TesterTab::build_storage(QWidget* parent) {
     drives_container->setMinimumHeight(190);
     drives_container->setFrameShape(QFrame::NoFrame);
     drives_container->setStyleSheet(
-        QStringLiteral("QScrollArea#drives_container { background: %1; border-radius: 8px; }")
+        QStringLiteral("QScrollArea#drives_container, QWidget#drives_list { background: %1;"
+                       " border-radius: 8px; }")
             .arg(style::kInnerFill));
     drives_list = new QWidget(drives_container);
     drives_list->setObjectName("drives_list");
-    drives_list->setAttribute(Qt::WA_TranslucentBackground);
     auto* list = new QVBoxLayout(drives_list);
     list->setContentsMargins(8, 8, 8, 8);
     list->setSpacing(8);
     list->addStretch(1);
     drives_container->setWidget(drives_list);
-    drives_container->viewport()->setAutoFillBackground(false);
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(drives_container, 1);
 }
 
