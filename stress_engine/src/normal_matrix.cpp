@@ -17,9 +17,7 @@ void fill_standard_normal(std::span<float> out, unsigned threads) {
         // A fresh seed per chunk and call from the system's random source: no two cycles or
         // chunks share a sequence, and nothing is fixed from run to run.
         std::random_device source;
-        std::array<std::uint32_t, 8> words{};
-        for (auto& w : words) w = source();
-        std::seed_seq seed(words.begin(), words.end());
+        const std::uint64_t seed = (std::uint64_t{source()} << 32) | source();
         StandardNormal normal(seed);
         for (std::size_t i = begin; i < end; ++i) out[i] = static_cast<float>(normal());
     });

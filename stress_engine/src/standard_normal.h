@@ -7,13 +7,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <random>
+
+#include "xoshiro256.h"
 
 namespace velmora {
 
 class StandardNormal {
 public:
-    explicit StandardNormal(std::seed_seq& seed) : engine_(seed) {}
+    explicit StandardNormal(std::uint64_t seed) : engine_(seed) {}
 
     double operator()() {
         const Tables& t = tables();
@@ -72,7 +73,7 @@ private:
         return negative ? x - kR : kR - x;
     }
 
-    std::mt19937_64 engine_;
+    Xoshiro256 engine_;
 };
 
 }  // namespace velmora
