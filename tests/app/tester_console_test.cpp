@@ -20,6 +20,10 @@
 #include "tabs/tester_tab.h"
 #include "velmora_app.h"
 
+// Fontconfig keeps its font cache until the process ends and never frees it; that is not ours
+// to fix, so the leak checker is told to look past it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace velmora {
 namespace {
 
