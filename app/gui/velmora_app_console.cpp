@@ -10,7 +10,8 @@ void VelmoraApp::_stop_test_action() { tester->stop(); }
 
 bool VelmoraApp::_start_test_thread(std::function<void()> body) {
     if (active_test_thread && active_test_thread->running()) {
-        dialogs::warning(this, "Busy", "A benchmark is already running. Please wait or click Abort.");
+        dialogs::warning(this, "Busy",
+                         "A benchmark is already running. Please wait or click Abort.");
         return false;
     }
     active_test_thread = BackgroundThread::start(std::move(body));

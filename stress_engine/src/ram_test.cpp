@@ -76,9 +76,8 @@ bool DiagnosticTester::run_ram_test_unguarded(double size_gb, int passes) {
 
     const std::optional<std::uint64_t> available =
         services.available_memory_bytes ? services.available_memory_bytes() : std::nullopt;
-    if (available && words * 8 > (*available > kMemorySafetyMargin
-                                      ? *available - kMemorySafetyMargin
-                                      : 0)) {
+    if (available &&
+        words * 8 > (*available > kMemorySafetyMargin ? *available - kMemorySafetyMargin : 0)) {
         throw std::bad_alloc();
     }
     std::optional<platform::LargeBuffer> buffer =
@@ -97,10 +96,10 @@ bool DiagnosticTester::run_ram_test_unguarded(double size_gb, int passes) {
             const Pattern& pattern = kPatterns[k];
             const std::string hex = fmt::format("0x{:x}", pattern.value);
             const std::string title = fmt::format("RAM Test: Pass {}/{}", p, passes);
-            set_step(title,
-                     fmt::format("Filling {} GB with pattern {} ({})...", size_text, hex,
-                                 pattern.name),
-                     "RUNNING");
+            set_step(
+                title,
+                fmt::format("Filling {} GB with pattern {} ({})...", size_text, hex, pattern.name),
+                "RUNNING");
             update_metrics({
                 {"ram_pass", fmt::format("Pass {} of {}", p, passes)},
                 {"ram_pattern", hex},

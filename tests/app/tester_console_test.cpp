@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "dialogs.h"
-#include "style.h"
 #include "stress_engine/diagnostic_tester.h"
+#include "style.h"
 #include "tabs/tester_tab.h"
 #include "velmora_app.h"
 
@@ -196,8 +196,7 @@ TEST_F(TesterConsole, StatusStepsColourTheCard) {
         app_->_update_graphical_step("Step", std::string("Detail of ") + c.status, c.status);
         drain();
         EXPECT_EQ(title(), "Status: Step");
-        EXPECT_EQ(find<QLabel>("lbl_graphical_detail")->text(),
-                  QString("Detail of ") + c.status);
+        EXPECT_EQ(find<QLabel>("lbl_graphical_detail")->text(), QString("Detail of ") + c.status);
         EXPECT_EQ(card_colour(), QColor(c.card)) << c.status;
         EXPECT_EQ(text_colour(find<QLabel>("lbl_graphical_title")), QColor(c.title)) << c.status;
     }
@@ -219,13 +218,25 @@ TEST_F(TesterConsole, GaugesFollowTheKeysAndTheColourRule) {
         {{{"gpu_errors", "100 Artifacts"}}, 3, "Compute Artifacts", "100 Artifacts", "#F44336"},
         {{{"health_score", "87%"}}, 3, "Calculated Health", "87%", "#00E676"},
         {{{"gpu_power_live", "88.2 W"}}, 2, "Live GPU Power / Temp", "88.2 W | ", "#2196F3"},
-        {{{"gpu_power_live", "--"}, {"gpu_temp_live", "--"}}, 2, "Live GPU Power / Temp",
-         "-- | --", "#2196F3"},
-        {{{"gpu_power_live", "88.2 W"}, {"gpu_temp_live", "61 °C"}}, 2, "Live GPU Power / Temp",
-         "88.2 W | 61 °C", "#2196F3"},
-        {{{"cpu_ops_sec", "12.50 M Ops/s"}, {"ram_status", "Verifying Integrity"}}, 1,
-         "RAM Buffer Action", "Verifying Integrity", "#4CAF50"},
-        {{{"test_time_remaining", "7s"}, {"ram_allocated", "4.0 GB"}}, 4, "Time Remaining", "7s",
+        {{{"gpu_power_live", "--"}, {"gpu_temp_live", "--"}},
+         2,
+         "Live GPU Power / Temp",
+         "-- | --",
+         "#2196F3"},
+        {{{"gpu_power_live", "88.2 W"}, {"gpu_temp_live", "61 °C"}},
+         2,
+         "Live GPU Power / Temp",
+         "88.2 W | 61 °C",
+         "#2196F3"},
+        {{{"cpu_ops_sec", "12.50 M Ops/s"}, {"ram_status", "Verifying Integrity"}},
+         1,
+         "RAM Buffer Action",
+         "Verifying Integrity",
+         "#4CAF50"},
+        {{{"test_time_remaining", "7s"}, {"ram_allocated", "4.0 GB"}},
+         4,
+         "Time Remaining",
+         "7s",
          "#FF9800"},
     };
     for (const Case& c : cases) {

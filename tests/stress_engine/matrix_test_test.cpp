@@ -160,8 +160,9 @@ TEST(NormalMatrix, ProductAndCheckAreRight) {
     EXPECT_FALSE(has_non_finite(values, 4));
     values[500] = std::numeric_limits<float>::max();
     EXPECT_FALSE(has_non_finite(values, 4));
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         for (std::size_t at : {std::size_t{0}, std::size_t{1000}}) {
             std::vector<float> v = values;
             v[at] = bad;

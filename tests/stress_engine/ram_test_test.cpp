@@ -55,8 +55,8 @@ TEST(RamTest, TwoPassesShowSixFillsAndSixVerificationsThenPass) {
         "detected. | SUCCESS");
     EXPECT_EQ(details, expected);
 
-    const std::vector<double> progress = {0.0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1.0,
-                                          1.0};
+    const std::vector<double> progress = {0.0,     1.0 / 6, 2.0 / 6, 3.0 / 6,
+                                          4.0 / 6, 5.0 / 6, 1.0,     1.0};
     EXPECT_EQ(r.progress, progress);
 
     ASSERT_FALSE(r.metrics.empty());

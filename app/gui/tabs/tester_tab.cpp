@@ -113,8 +113,7 @@ void TesterTab::build_status_card(QWidget* parent) {
     auto* column = new QVBoxLayout(card_test_status);
     column->setContentsMargins(16, 12, 16, 14);
     column->setSpacing(6);
-    lbl_graphical_title =
-        style::make_label(card_test_status, "Diagnostic Status: Ready", 14, true);
+    lbl_graphical_title = style::make_label(card_test_status, "Diagnostic Status: Ready", 14, true);
     lbl_graphical_title->setObjectName("lbl_graphical_title");
     lbl_graphical_detail = style::make_label(
         card_test_status, "Choose any hardware component to begin diagnostic benchmarking.", 12);

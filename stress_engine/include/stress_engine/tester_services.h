@@ -18,8 +18,8 @@ struct TesterServices {
     // Physical memory that can be handed out now without pushing the system into swap or the
     // out-of-memory killer; nullopt when it cannot be read.
     std::function<std::optional<std::uint64_t>()> available_memory_bytes;  // bytes
-    std::function<double()> now_seconds;          // a steady clock, s
-    std::function<void(double)> sleep_seconds;   // s
+    std::function<double()> now_seconds;                                   // a steady clock, s
+    std::function<void(double)> sleep_seconds;                             // s
 };
 
 // The real machine: the system's command runner, statistics and steady clock.

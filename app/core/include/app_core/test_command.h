@@ -14,9 +14,9 @@
 namespace velmora {
 
 struct TestCommand {
-    std::string test;                // "cpu", "ram", "gpu" or "all"
-    std::optional<double> seconds;   // s; the console's own durations when absent
-    std::optional<double> ram_gb;    // GB; the console's own size when absent
+    std::string test;               // "cpu", "ram", "gpu" or "all"
+    std::optional<double> seconds;  // s; the console's own durations when absent
+    std::optional<double> ram_gb;   // GB; the console's own size when absent
 };
 
 inline constexpr const char* kTestUsage =
