@@ -70,7 +70,9 @@ void TesterTab::build_buttons(QWidget* parent) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
 
-    unsigned threads = app_.services.stats ? app_.services.stats->logical_processors() : 0u;
+    // The same count the CPU test starts its workers with.
+    const auto& count = app_.tester->services.logical_processors;
+    unsigned threads = count ? count() : 0u;
     if (threads == 0) threads = 16;
     struct Spec {
         QPushButton** button;
