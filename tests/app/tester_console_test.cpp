@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "dialogs.h"
@@ -121,12 +122,11 @@ protected:
         return false;
     }
 
-    // Lets the tasks already posted with 0 ms run.
+    // Runs every task posted so far with 0 ms: a marker posted now runs right after them.
     void drain() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        app_->after(0, [reached] { *reached = true; });
+        EXPECT_TRUE(wait_until([reached] { return reached->load(); }));
     }
 
     bool test_thread_ended() {

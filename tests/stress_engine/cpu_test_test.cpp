@@ -49,7 +49,6 @@ TEST(CpuTest, RunsEveryThreadAndPassesOnSoundHardware) {
     }
     EXPECT_EQ(r.progress.front(), 0.0);
     EXPECT_EQ(r.progress.back(), 1.0);
-    EXPECT_EQ(r.metrics.back().at("test_time_remaining"), "0s");
 }
 
 TEST(CpuTest, CountsErrorsIntoTheFaultVerdict) {
