@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app_core/activity_ring.h"
-#include "app_core/background_thread.h"
-#include "app_core/full_system_run.h"
 #include "app_core/app_config.h"
 #include "app_core/app_paths.h"
+#include "app_core/background_thread.h"
+#include "app_core/full_system_run.h"
 #include "app_core/system_sampler.h"
 #include "common/records.h"
 #include "stress_engine/diagnostic_tester.h"
