@@ -3,8 +3,11 @@
 // first fill with and without huge pages, and one matrix cycle against the product alone.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,17 +36,23 @@ std::uint64_t __attribute__((noinline)) plain_scalar_batch(const double* xs, std
     return errors;
 }
 
-void BM_CpuBatch_Chosen(benchmark::State& state) {
+// Each kernel the processor runs, the chosen one first.
+void BM_CpuBatch_Kernel(benchmark::State& state, IdentityKernel kernel) {
     const auto xs = batch_values();
-    const IdentityKernel kernel = best_identity_kernel();
     for (auto _ : state) {
         benchmark::DoNotOptimize(xs.data());
         benchmark::DoNotOptimize(kernel(xs.data(), xs.size()));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * xs.size()));
-    state.SetLabel(best_identity_kernel_name());
 }
-BENCHMARK(BM_CpuBatch_Chosen);
+
+const bool kernels_registered = [] {
+    for (const auto& [name, kernel] : available_identity_kernels()) {
+        benchmark::RegisterBenchmark((std::string("BM_CpuBatch_") + name).c_str(),
+                                     BM_CpuBatch_Kernel, kernel);
+    }
+    return true;
+}();
 
 void BM_CpuBatch_PlainScalar(benchmark::State& state) {
     const auto xs = batch_values();
@@ -54,6 +63,34 @@ void BM_CpuBatch_PlainScalar(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * xs.size()));
 }
 BENCHMARK(BM_CpuBatch_PlainScalar);
+
+// The same comparison interleaved inside each iteration, so a machine whose load drifts during
+// the run skews neither side: counters "<kernel>_x" are the speed-ups over the plain loop.
+void BM_CpuBatch_SpeedupOverPlainScalar(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto xs = batch_values();
+    const auto kernels = available_identity_kernels();
+    std::vector<double> kernel_seconds(kernels.size(), 0.0);
+    double scalar_seconds = 0.0;
+    auto time_batches = [&](auto&& batch) {
+        const auto start = Clock::now();
+        for (int i = 0; i < 50; ++i) {
+            benchmark::DoNotOptimize(xs.data());
+            benchmark::DoNotOptimize(batch(xs.data(), xs.size()));
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < kernels.size(); ++k) {
+            kernel_seconds[k] += time_batches(kernels[k].second);
+        }
+        scalar_seconds += time_batches(plain_scalar_batch);
+    }
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        state.counters[std::string(kernels[k].first) + "_x"] = scalar_seconds / kernel_seconds[k];
+    }
+}
+BENCHMARK(BM_CpuBatch_SpeedupOverPlainScalar)->MinTime(2.0);
 
 constexpr std::size_t kGiB = 1ULL << 30;
 
@@ -168,6 +205,32 @@ void BM_Matrix_DrawOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Matrix_DrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Both interleaved in each iteration, robust to a load that drifts: "cycle_over_product" is the
+// full cycle's time over the product's alone.
+void BM_Matrix_CycleOverProduct(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Matrices m;
+    fill_standard_normal(m.a, threads());
+    fill_standard_normal(m.b, threads());
+    double product_seconds = 0.0;
+    double cycle_seconds = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        multiply_square(m.a.data(), m.b.data(), m.c.data(), kOrder);
+        benchmark::ClobberMemory();
+        product_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+
+        start = Clock::now();
+        fill_standard_normal(m.a, threads());
+        fill_standard_normal(m.b, threads());
+        multiply_square(m.a.data(), m.b.data(), m.c.data(), kOrder);
+        benchmark::DoNotOptimize(has_non_finite(m.c, threads()));
+        cycle_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["cycle_over_product"] = cycle_seconds / product_seconds;
+}
+BENCHMARK(BM_Matrix_CycleOverProduct)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 }  // namespace
 }  // namespace velmora

@@ -25,6 +25,15 @@ const Choice& chosen() {
 }  // namespace
 
 IdentityKernel best_identity_kernel() { return chosen().kernel; }
+
+std::vector<std::pair<const char*, IdentityKernel>> available_identity_kernels() {
+    __builtin_cpu_init();
+    std::vector<std::pair<const char*, IdentityKernel>> kernels;
+    if (__builtin_cpu_supports("avx512f")) kernels.emplace_back("avx512", &identity_errors_avx512);
+    if (__builtin_cpu_supports("avx2")) kernels.emplace_back("avx2", &identity_errors_avx2);
+    kernels.emplace_back("scalar", &identity_errors_scalar);
+    return kernels;
+}
 const char* best_identity_kernel_name() { return chosen().name; }
 
 }  // namespace velmora

@@ -149,13 +149,13 @@ TEST(CpuTest, AWorkerOutlivingItsJoinWritesIntoLiveMemory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-TEST(IdentityKernel, TheChosenKernelAgreesWithTheScalarOneOnTheBatch) {
+TEST(IdentityKernel, EveryKernelFindsNoMissOnTheBatch) {
     std::vector<double> xs;
     for (int x = 200; x < 1203; ++x) xs.push_back(x);  // 1003 values: the vector tail runs too
-    EXPECT_EQ(best_identity_kernel()(xs.data(), xs.size()), 0u);
-    EXPECT_EQ(identity_errors_scalar(xs.data(), xs.size()), 0u);
-    const std::string name = best_identity_kernel_name();
-    EXPECT_TRUE(name == "avx512" || name == "avx2" || name == "scalar") << name;
+    const auto kernels = available_identity_kernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_STREQ(kernels.front().first, best_identity_kernel_name());
+    for (const auto& [name, kernel] : kernels) EXPECT_EQ(kernel(xs.data(), xs.size()), 0u) << name;
 }
 
 }  // namespace

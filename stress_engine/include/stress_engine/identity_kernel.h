@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -20,5 +22,8 @@ IdentityKernel best_identity_kernel();
 
 // "avx512", "avx2" or "scalar": which kernel best_identity_kernel() picked.
 const char* best_identity_kernel_name();
+
+// Every kernel this processor runs, by name, widest first (for benchmarks and tests).
+std::vector<std::pair<const char*, IdentityKernel>> available_identity_kernels();
 
 }  // namespace velmora
