@@ -55,7 +55,8 @@ protected:
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("velmora_console_" + std::to_string(::getpid()) + "_" +
+               ("velmora_console_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "logs");
         AppPaths paths{dir_, dir_ / "config.json", dir_ / "logs"};
