@@ -347,8 +347,17 @@ TEST_F(TesterConsole, FullRunWithCpuErrorsRunsTheRestWithoutClosing) {
 TEST_F(TesterConsole, RendersTheTab) {
     find<QPushButton>("btn_cpu_test")->click();
     run_until_thread_ends();
-    const QString path = QDir::tempPath() + "/velmora_tester_tab.png";
-    EXPECT_TRUE(app_->grab().save(path));
+    EXPECT_TRUE(app_->grab().save(QDir::tempPath() + "/velmora_tester_tab.png"));
+    app_->_update_live_test_gauges({{"gpu_cycles", "12 Cycles"},
+                                    {"gpu_power_live", "187.40 W"},
+                                    {"gpu_temp_live", "71 °C"},
+                                    {"gpu_errors", "1 Artifacts"}});
+    app_->_update_graphical_step("GPU / VRAM Fault Detected",
+                                 "Encountered 1 calculation corruptions or driver timeouts during "
+                                 "tensor execution.",
+                                 "ERROR");
+    drain();
+    EXPECT_TRUE(app_->grab().save(QDir::tempPath() + "/velmora_tester_tab_fault.png"));
 }
 
 }  // namespace
