@@ -63,7 +63,14 @@ VelmoraApp::VelmoraApp(AppServices app_services, QWidget* parent)
     after(500, [this] { _tick_monitor(); });
 }
 
-VelmoraApp::~VelmoraApp() = default;
+VelmoraApp::~VelmoraApp() {
+    // A test thread posts into this window; let it end before the window goes away.
+    if (active_test_thread && active_test_thread->running()) {
+        tester->stop();
+        while (!active_test_thread->wait_for(0.05)) {
+        }
+    }
+}
 
 void VelmoraApp::after(int delay_ms, TaskSchedule::Task task) {
     task_queue_.post(delay_ms, std::move(task));
