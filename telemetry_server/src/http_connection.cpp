@@ -4,7 +4,7 @@
 
 #include <array>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -16,100 +16,152 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// After the answer the client may still be sending (a request body we never read); waiting
-// briefly for it to close keeps the system from resetting the connection under the answer.
+// After an answer to a request whose body was never read, waiting briefly for the client to
+// close keeps the system from resetting the connection under the answer.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 constexpr std::size_t kLingerBytes = 65536;
+constexpr std::size_t kReadPieceBytes = 4096;
 
-// Starts one asynchronous operation and runs the connection's context until it completes or
-// `limit` passes; the socket stays open after a time-out so an answer can still go out.
-template <class Start>
-beast::error_code run_with_deadline(net::io_context& ioc, tcp::socket& socket,
-                                    std::chrono::milliseconds limit, Start&& start) {
+// The socket is non-blocking: every read and write is tried at once, and only when it would
+// block does the thread wait, on its own context, until the socket is ready or `deadline`.
+bool wait_until_ready(net::io_context& ioc, tcp::socket& socket, tcp::socket::wait_type what,
+                      Clock::time_point deadline) {
+    if (Clock::now() >= deadline) return false;
     bool finished = false;
     bool timed_out = false;
     beast::error_code result;
-    net::steady_timer timer(ioc);
-    timer.expires_after(limit);
+    net::steady_timer timer(ioc, deadline);
     timer.async_wait([&](const beast::error_code& ec) {
         if (ec || finished) return;
         timed_out = true;
         beast::error_code ignored;
         socket.cancel(ignored);
     });
-    start([&](const beast::error_code& ec, std::size_t) {
+    socket.async_wait(what, [&](const beast::error_code& ec) {
         finished = true;
         result = ec;
         timer.cancel();
     });
     ioc.restart();
     ioc.run();
-    return timed_out ? beast::error_code(beast::error::timeout) : result;
+    return !timed_out && !result;
 }
 
-template <class Body>
-void fill_header(http::response<Body>& response, const HttpReply& reply) {
-    response.version(10);
-    response.result(static_cast<unsigned>(reply.status));
-    response.reason(reply.reason);
-    response.set(http::field::server, kServerSoftware);
-    response.set(http::field::date, http_date(std::chrono::system_clock::now()));
-    for (const auto& [name, value] : reply.headers) response.insert(name, value);
+bool write_all(net::io_context& ioc, tcp::socket& socket, const char* data, std::size_t size,
+               std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (size > 0) {
+        beast::error_code ec;
+        const std::size_t n = socket.write_some(net::buffer(data, size), ec);
+        if (ec == net::error::would_block || ec == net::error::try_again) {
+            if (!wait_until_ready(ioc, socket, tcp::socket::wait_write, deadline)) return false;
+            continue;
+        }
+        if (ec) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
-bool send_file(net::io_context& ioc, tcp::socket& socket, const std::filesystem::path& path,
+enum class ReadOutcome { complete, bad, nothing };
+
+// Reads until the request's header is complete; its body, if any, is left unread.
+ReadOutcome read_request_header(net::io_context& ioc, tcp::socket& socket,
+                                http::request_parser<http::empty_body>& parser,
+                                std::chrono::milliseconds limit, bool& bytes_left_over) {
+    const auto deadline = Clock::now() + limit;
+    beast::flat_buffer buffer(kMaxHeaderBytes);
+    bool got_any = false;
+    for (;;) {
+        if (buffer.size() > 0) {
+            beast::error_code ec;
+            const std::size_t used = parser.put(buffer.data(), ec);
+            buffer.consume(used);
+            if (ec && ec != http::error::need_more) return ReadOutcome::bad;
+            if (parser.is_header_done()) {
+                bytes_left_over = buffer.size() > 0;
+                return ReadOutcome::complete;
+            }
+        }
+        if (buffer.size() >= kMaxHeaderBytes) return ReadOutcome::bad;
+        beast::error_code ec;
+        const std::size_t room = std::min(kReadPieceBytes, buffer.max_size() - buffer.size());
+        const std::size_t n = socket.read_some(buffer.prepare(room), ec);
+        if (ec == net::error::would_block || ec == net::error::try_again) {
+            if (!wait_until_ready(ioc, socket, tcp::socket::wait_read, deadline)) {
+                return got_any ? ReadOutcome::bad : ReadOutcome::nothing;
+            }
+            continue;
+        }
+        if (ec) return got_any ? ReadOutcome::bad : ReadOutcome::nothing;
+        buffer.commit(n);
+        got_any = got_any || n > 0;
+    }
+}
+
+std::string header_text(const HttpReply& reply) {
+    http::response_header<> header;
+    header.version(10);
+    header.result(static_cast<unsigned>(reply.status));
+    header.reason(reply.reason);
+    header.set(http::field::server, kServerSoftware);
+    header.set(http::field::date, http_date(std::chrono::system_clock::now()));
+    for (const auto& [name, value] : reply.headers) header.insert(name, value);
+    http::fields::writer writer(header, header.version(), header.result_int());
+    return beast::buffers_to_string(writer.get());
+}
+
+void send_file(net::io_context& ioc, tcp::socket& socket, const std::filesystem::path& path,
                std::chrono::milliseconds limit) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return;
     std::vector<char> piece(kDownloadPieceBytes);
     while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
-        const auto ec = run_with_deadline(ioc, socket, limit, [&](auto done) {
-            net::async_write(socket, net::buffer(piece.data(), got), done);
-        });
-        if (ec) return false;
+        if (!write_all(ioc, socket, piece.data(), got, limit)) return;
     }
-    return in.eof();
 }
 
 void send_reply(net::io_context& ioc, tcp::socket& socket, const HttpReply& reply,
                 std::chrono::milliseconds limit) {
-    if (reply.file || reply.abort_after_headers) {
-        http::response<http::empty_body> response;
-        fill_header(response, reply);
-        const auto ec = run_with_deadline(ioc, socket, limit,
-                                          [&](auto done) { http::async_write(socket, response, done); });
-        if (!ec && reply.file) send_file(ioc, socket, *reply.file, limit);
+    std::string head = header_text(reply);
+    if (reply.abort_after_headers) {
+        write_all(ioc, socket, head.data(), head.size(), limit);
         return;
     }
-    http::response<http::string_body> response;
-    fill_header(response, reply);
-    response.body() = reply.body;
-    run_with_deadline(ioc, socket, limit, [&](auto done) { http::async_write(socket, response, done); });
+    if (reply.file) {
+        if (write_all(ioc, socket, head.data(), head.size(), limit)) {
+            send_file(ioc, socket, *reply.file, limit);
+        }
+        return;
+    }
+    // Header and body in one write: one packet for the small answers.
+    head += reply.body;
+    write_all(ioc, socket, head.data(), head.size(), limit);
 }
 
-void linger_and_close(net::io_context& ioc, tcp::socket& socket) {
+void linger_and_close(net::io_context& ioc, tcp::socket& socket, bool client_may_be_sending) {
     beast::error_code ec;
     socket.shutdown(tcp::socket::shutdown_send, ec);
-    if (!ec) {
+    if (!ec && client_may_be_sending) {
+        const auto deadline = Clock::now() + kLingerTime;
         std::array<char, 4096> sink{};
         std::size_t drained = 0;
         while (drained < kLingerBytes) {
-            std::size_t got = 0;
-            const auto read_ec = run_with_deadline(ioc, socket, kLingerTime, [&](auto done) {
-                socket.async_read_some(net::buffer(sink), [&got, done](const beast::error_code& e,
-                                                                         std::size_t n) mutable {
-                    got = n;
-                    done(e, n);
-                });
-            });
-            if (read_ec || got == 0) break;
-            drained += got;
+            const std::size_t n = socket.read_some(net::buffer(sink), ec);
+            if (ec == net::error::would_block || ec == net::error::try_again) {
+                if (!wait_until_ready(ioc, socket, tcp::socket::wait_read, deadline)) break;
+                continue;
+            }
+            if (ec || n == 0) break;
+            drained += n;
         }
     }
     socket.close(ec);
@@ -136,20 +188,27 @@ std::string http_date(std::chrono::system_clock::time_point when) {
 void serve_connection(net::io_context& ioc, tcp::socket& socket, const TelemetryHTTPHandler& handler,
                       const TelemetryServerSettings& settings) {
     try {
-        beast::flat_buffer buffer(kMaxHeaderBytes);
+        beast::error_code ec;
+        socket.non_blocking(true, ec);
+        if (ec) {
+            socket.close(ec);
+            return;
+        }
         http::request_parser<http::empty_body> parser;
         parser.header_limit(kMaxHeaderBytes);
-        const auto ec = run_with_deadline(ioc, socket, settings.request_timeout, [&](auto done) {
-            http::async_read_header(socket, buffer, parser, done);
-        });
-        HttpReply reply;
-        if (ec) {
+        bool left_over = false;
+        const auto outcome =
+            read_request_header(ioc, socket, parser, settings.request_timeout, left_over);
+        if (outcome == ReadOutcome::nothing) {
             // A client that sent nothing valid at all is simply let go.
-            if (!parser.got_some() && buffer.size() == 0) {
-                beast::error_code ignored;
-                socket.close(ignored);
-                return;
-            }
+            socket.close(ec);
+            return;
+        }
+        HttpReply reply;
+        // Whether bytes the server did not read may still be on their way: a request body, the
+        // rest of a bad request.
+        bool unread_input = true;
+        if (outcome == ReadOutcome::bad) {
             reply = error_reply(400);
         } else {
             const auto& request = parser.get();
@@ -157,9 +216,10 @@ void serve_connection(net::io_context& ioc, tcp::socket& socket, const Telemetry
             const auto target = request.target();
             reply = handler.respond(std::string_view(method.data(), method.size()),
                                     std::string_view(target.data(), target.size()));
+            unread_input = left_over || request.has_content_length() || request.chunked();
         }
         send_reply(ioc, socket, reply, settings.write_timeout);
-        linger_and_close(ioc, socket);
+        linger_and_close(ioc, socket, unread_input);
     } catch (...) {
         // One connection's failure ends that connection only.
         beast::error_code ignored;

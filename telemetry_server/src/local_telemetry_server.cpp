@@ -2,16 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <optional>
 #include <thread>
 
 #include "common/time_format.h"
-#include "http_connection.h"
+#include "connection_workers.h"
 #include "telemetry_server/local_ip.h"
 #include "telemetry_server/shared_telemetry.h"
 #include "telemetry_server/telemetry_http_handler.h"
@@ -20,34 +18,19 @@ namespace velmora {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-namespace {
-
-// One accepted connection: its own context, so its thread can wait on it with time limits.
-struct Connection {
-    net::io_context ioc{1};
-    std::optional<tcp::socket> socket;
-};
-
-}  // namespace
-
-// The listening socket and its thread. Connection threads share it, so it outlives the server
-// object while any of them still runs.
+// The listening socket and its thread, which accepts and hands connections to the workers.
 struct LocalTelemetryServer::Listener : std::enable_shared_from_this<Listener> {
-    Listener(TelemetryServerSettings s) : settings(std::move(s)), handler(settings) {}
+    explicit Listener(const TelemetryServerSettings& settings) : workers(settings) {}
 
-    TelemetryServerSettings settings;
-    TelemetryHTTPHandler handler;
+    ConnectionWorkers workers;
     net::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     net::steady_timer retry_timer{ioc};
-    std::atomic<std::size_t> active{0};
     std::thread thread;
 
     void accept_next() {
-        auto connection = std::make_shared<Connection>();
-        acceptor.async_accept(connection->ioc, [self = shared_from_this(), connection](
-                                                   const boost::system::error_code& ec,
-                                                   tcp::socket socket) {
+        acceptor.async_accept([self = shared_from_this()](const boost::system::error_code& ec,
+                                                          tcp::socket socket) {
             if (ec == net::error::operation_aborted) return;
             if (ec) {
                 // Out of descriptors or the like: try again shortly instead of spinning.
@@ -57,32 +40,9 @@ struct LocalTelemetryServer::Listener : std::enable_shared_from_this<Listener> {
                 });
                 return;
             }
-            connection->socket.emplace(std::move(socket));
-            self->dispatch(connection);
+            self->workers.serve(std::move(socket));
             self->accept_next();
         });
-    }
-
-    void dispatch(const std::shared_ptr<Connection>& connection) {
-        // Past the cap a connection is closed at once, so idle or slow clients cannot pile up
-        // threads without bound.
-        if (active.fetch_add(1) >= settings.max_connections) {
-            active.fetch_sub(1);
-            boost::system::error_code ignored;
-            connection->socket->close(ignored);
-            return;
-        }
-        try {
-            std::thread([self = shared_from_this(), connection] {
-                serve_connection(connection->ioc, *connection->socket, self->handler, self->settings);
-                connection->socket.reset();
-                self->active.fetch_sub(1);
-            }).detach();
-        } catch (...) {
-            active.fetch_sub(1);
-            boost::system::error_code ignored;
-            connection->socket->close(ignored);
-        }
     }
 
     void run() {
