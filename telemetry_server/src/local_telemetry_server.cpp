@@ -69,8 +69,13 @@ LocalTelemetryServer::~LocalTelemetryServer() {
     if (!server) return;
     server->ioc.stop();
     if (server->thread.joinable()) server->thread.join();
+    // The pending accept holds the listener; closing the socket aborts it, and running the
+    // aborted handlers here lets the listener go.
     boost::system::error_code ignored;
     server->acceptor.close(ignored);
+    server->retry_timer.cancel();
+    server->ioc.restart();
+    server->ioc.poll();
 }
 
 void LocalTelemetryServer::start() {

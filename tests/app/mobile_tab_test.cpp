@@ -18,16 +18,6 @@ namespace {
 
 class MobileTabTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "mobile_tab_test";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) {
-            // Left alive to the end: Qt's own statics must not outlive a destroyed application.
-            auto* app = new QApplication(argc, argv);
-            style::apply_dark_theme(*app);
-        }
-    }
     void SetUp() override {
         std::random_device rd;
         root = std::filesystem::temp_directory_path() / ("velmora_mobile_tab_" + std::to_string(rd()));
@@ -109,3 +99,11 @@ TEST_F(MobileTabTest, SaysInOneLineThatTheServerIsOffWhenItsPortIsTaken) {
 
 }  // namespace
 }  // namespace velmora
+
+// The application lives on main's stack, so it is gone before Qt's own statics are.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    velmora::style::apply_dark_theme(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
