@@ -3,6 +3,7 @@
 // life. A thread that has finished one waits a while for the next instead of ending, because
 // starting and ending a thread per request costs more than serving the request.
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 
@@ -13,15 +14,27 @@ namespace velmora {
 
 class ConnectionWorkers {
 public:
-    ConnectionWorkers(TelemetryServerSettings settings);
+    struct Worker;
+
+    explicit ConnectionWorkers(TelemetryServerSettings settings);
     // Idle threads end; busy ones end after their connection.
     ~ConnectionWorkers();
     ConnectionWorkers(const ConnectionWorkers&) = delete;
     ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
 
-    // Gives the accepted connection to a waiting thread or a new one. When max_connections are
-    // already being served, or no thread can be started, the connection is closed unanswered.
-    void serve(boost::asio::ip::tcp::socket socket);
+    // A waiting thread, or a new one while fewer than max_connections exist, set aside for the
+    // next connection; nullptr when every thread is busy or none can be started.
+    Worker* reserve();
+    // The context the reserved thread serves its connection on: accept straight into it.
+    static boost::asio::io_context& context_of(Worker* worker);
+    // Gives the reserved thread its connection, accepted on its context.
+    void hand_over(Worker* worker, boost::asio::ip::tcp::socket socket);
+    // Returns a reserved thread that got no connection.
+    void release(Worker* worker);
+
+    // Gives a connection accepted elsewhere to a thread, or closes it unanswered when every
+    // thread is busy.
+    void serve_or_refuse(boost::asio::ip::tcp::socket socket);
 
 private:
     struct Pool;

@@ -28,20 +28,41 @@ struct LocalTelemetryServer::Listener : std::enable_shared_from_this<Listener> {
     net::steady_timer retry_timer{ioc};
     std::thread thread;
 
+    // Accepts straight onto the context of a thread set aside for the connection; when every
+    // thread is busy, the next connection is taken here and refused unless one has come free.
     void accept_next() {
-        acceptor.async_accept([self = shared_from_this()](const boost::system::error_code& ec,
-                                                          tcp::socket socket) {
-            if (ec == net::error::operation_aborted) return;
-            if (ec) {
-                // Out of descriptors or the like: try again shortly instead of spinning.
-                self->retry_timer.expires_after(std::chrono::milliseconds(50));
-                self->retry_timer.async_wait([self](const boost::system::error_code& e) {
-                    if (!e) self->accept_next();
-                });
-                return;
-            }
-            self->workers.serve(std::move(socket));
-            self->accept_next();
+        auto* worker = workers.reserve();
+        if (worker == nullptr) {
+            acceptor.async_accept([self = shared_from_this()](const boost::system::error_code& ec,
+                                                              tcp::socket socket) {
+                if (ec == net::error::operation_aborted) return;
+                if (!ec) self->workers.serve_or_refuse(std::move(socket));
+                self->after_accept(ec);
+            });
+            return;
+        }
+        acceptor.async_accept(ConnectionWorkers::context_of(worker),
+                              [self = shared_from_this(), worker](const boost::system::error_code& ec,
+                                                                  tcp::socket socket) {
+                                  if (ec) {
+                                      self->workers.release(worker);
+                                  } else {
+                                      self->workers.hand_over(worker, std::move(socket));
+                                  }
+                                  if (ec == net::error::operation_aborted) return;
+                                  self->after_accept(ec);
+                              });
+    }
+
+    void after_accept(const boost::system::error_code& ec) {
+        if (!ec) {
+            accept_next();
+            return;
+        }
+        // Out of descriptors or the like: try again shortly instead of spinning.
+        retry_timer.expires_after(std::chrono::milliseconds(50));
+        retry_timer.async_wait([self = shared_from_this()](const boost::system::error_code& e) {
+            if (!e) self->accept_next();
         });
     }
 
