@@ -1,5 +1,6 @@
 #include "connection_workers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -39,16 +40,14 @@ struct ConnectionWorkers::Pool {
     static void work(const std::shared_ptr<Pool>& self, const std::shared_ptr<Worker>& me) {
         std::unique_lock<std::mutex> guard(self->lock);
         for (;;) {
-            const bool woke = me->wake.wait_for(guard, kIdleThreadLife, [&] {
+            me->wake.wait_for(guard, kIdleThreadLife, [&] {
                 return me->job.has_value() || (self->stopping && !me->reserved);
             });
             if (!me->job) {
                 // Only a thread nobody set aside may end.
                 if (me->reserved) continue;
-                if (woke || !self->stopping) {
-                    auto it = std::find(self->idle.begin(), self->idle.end(), me.get());
-                    if (it != self->idle.end()) self->idle.erase(it);
-                }
+                auto it = std::find(self->idle.begin(), self->idle.end(), me.get());
+                if (it != self->idle.end()) self->idle.erase(it);
                 --self->threads;
                 return;
             }

@@ -102,6 +102,8 @@ TEST_F(MobileTabTest, SaysInOneLineThatTheServerIsOffWhenItsPortIsTaken) {
 
 // The application lives on main's stack, so it is gone before Qt's own statics are.
 int main(int argc, char** argv) {
+    // Headless wherever it runs, listing the tests included.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     velmora::style::apply_dark_theme(app);
     ::testing::InitGoogleTest(&argc, argv);
