@@ -85,7 +85,13 @@ int main(int argc, char** argv) {
         }
         std::signal(SIGINT, request_stop);
         std::signal(SIGTERM, request_stop);
-        finish(velmora::run_headless(paths, g_stop_requested, std::cout));
+        velmora::TelemetryServerSettings telemetry;
+        {
+            // Only to learn the program's folder, where the phone page lies.
+            QCoreApplication core(argc, argv);
+            telemetry.page_folder = velmora::program_folder();
+        }
+        finish(velmora::run_headless(paths, g_stop_requested, std::cout, telemetry));
     }
 
     QApplication app(argc, argv);

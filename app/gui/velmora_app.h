@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -39,7 +40,12 @@ struct AppServices {
     std::shared_ptr<platform::SystemStatistics> stats;
     platform::CommandRunner run_command;
     std::uint16_t telemetry_port = kTelemetryPort;
+    // The phone server's settings before the settings file's overrides.
+    TelemetryServerSettings telemetry_settings;
 };
+
+// The folder of the program's executable; a QCoreApplication must exist.
+std::filesystem::path program_folder();
 
 AppServices default_app_services(const AppPaths& paths);
 
