@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app_core/app_config.h"
 #include "app_core/app_paths.h"
 #include "app_core/session_log.h"
+#include "app_core/background_thread.h"
+#include "app_core/full_system_run.h"
 #include "app_core/system_sampler.h"
 #include "common/records.h"
 #include "stress_engine/diagnostic_tester.h"
@@ -26,6 +29,7 @@ namespace velmora {
 class MonitorTab;
 class MobileTab;
 class TesterTab;
+class DriveCards;
 class SpecsTab;
 class EventsTab;
 class AiTab;
@@ -37,7 +41,12 @@ struct AppServices {
     std::shared_ptr<platform::SystemStatistics> stats;
     platform::CommandRunner run_command;
     std::uint16_t telemetry_port = kTelemetryPort;
+    // The phone server's settings before the settings file's overrides.
+    TelemetryServerSettings telemetry_settings;
 };
+
+// The folder of the program's executable; a QCoreApplication must exist.
+std::filesystem::path program_folder();
 
 AppServices default_app_services(const AppPaths& paths);
 
@@ -87,7 +96,8 @@ public:
     std::vector<DriveInfo> available_drives;
     std::unique_ptr<LocalTelemetryServer> telemetry_server;
     std::unique_ptr<DiagnosticTester> tester;
-    std::shared_ptr<std::thread> active_test_thread;
+    // The last test thread started; detached, so it never keeps the process alive.
+    std::shared_ptr<BackgroundThread> active_test_thread;
 
     // Widgets of the layout.
     QFrame* header = nullptr;
@@ -117,7 +127,29 @@ public:
     void _update_graphical_progress(double val);
     void _update_live_test_gauges(const MetricsUpdate& m);
 
+    // The test console's buttons (velmora_app_console.cpp).
+    void _stop_test_action();
+    void _start_cpu_test();
+    void _start_ram_test();
+    void _start_gpu_test();
+    void _start_all_tests();
+    // The one-at-a-time rule: shows the "Busy" box while the last test thread runs, otherwise
+    // starts `body` on a new test thread. True when it started.
+    bool _start_test_thread(std::function<void()> body);
+    // The full run's storage step, made on the UI thread from the drive list as it is now
+    // (velmora_app_storage.cpp).
+    StorageStep _full_run_storage_step();
+
+    // Storage drives (velmora_app_storage.cpp): discovery into the cards at start-up, and the
+    // benchmarks of one drive and of every drive in turn under the one-at-a-time rule.
+    void _populate_drive_cards();
+    void _benchmark_single_drive(const DriveInfo& drive);
+    void _benchmark_all_drives();
+    // The drive cards; `drive_cards_view->drive_cards` maps each path to its card's widgets.
+    std::unique_ptr<DriveCards> drive_cards_view;
+
 private:
+    void _post_drive_card_update(const std::string& path, const StorageBenchmarkResult& result);
     void _create_layout();
     void _create_header(QWidget* parent);
 

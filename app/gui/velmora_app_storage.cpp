@@ -21,6 +21,14 @@ void VelmoraApp::_populate_drive_cards() {
     drive_cards_view->populate(found);
 }
 
+StorageStep VelmoraApp::_full_run_storage_step() {
+    // The first drive in discovery order; its card is left as it is.
+    if (available_drives.empty()) return [] { return std::optional<bool>(); };
+    return [this, drive = available_drives.front()] {
+        return std::optional<bool>(tester->run_storage_benchmark(drive, 128).ok);
+    };
+}
+
 void VelmoraApp::_post_drive_card_update(const std::string& path,
                                          const StorageBenchmarkResult& result) {
     after(0, [this, path, result] {

@@ -191,7 +191,8 @@ TEST_F(LoggingTest, ProfileExportToJson) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_FALSE(fs::exists(target));
 
-    // Before any scan or drive listing, with an empty ring.
+    // Before any scan, with no drive listed and an empty ring.
+    app->available_drives.clear();
     dialogs::queue_save_file_name(QString::fromStdString(target.string()));
     click("btn_export_json");
     EXPECT_EQ(read_bytes(target),
