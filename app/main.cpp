@@ -13,6 +13,7 @@
 
 #include "app_core/app_paths.h"
 #include "app_core/headless_runner.h"
+#include "app_core/storage_command.h"
 #include "app_core/test_command.h"
 #include "platform/environment.h"
 #include "style.h"
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
     "  --headless   run the sampler and the phone server without a window; Ctrl+C stops\n"
     "  --test cpu|ram|gpu|all [--seconds N] [--ram-gb X]\n"
     "               run a stress test without the window; Ctrl+C aborts it\n"
+    "  --test storage --drive PATH\n"
+    "               benchmark one listed drive without the window; Ctrl+C aborts it\n"
+    "  --drives     list the drives as JSON text and exit\n"
     "  --help       show this help and exit\n";
 
 // Ends the process without static destructors, so background threads that are still running
@@ -56,9 +60,15 @@ int main(int argc, char** argv) {
         }
         std::signal(SIGINT, request_stop);
         std::signal(SIGTERM, request_stop);
-        finish(velmora::run_test_command(std::get<velmora::TestCommand>(parsed), std::cout,
-                                         g_stop_requested));
+        velmora::TestCommand command = std::get<velmora::TestCommand>(parsed);
+        command.data_folder = velmora::resolve_app_paths().data_dir;
+        if (command.test == "storage") {
+            finish(velmora::run_storage_test_command(*command.drive, command.data_folder,
+                                                     std::cout, std::cerr, g_stop_requested));
+        }
+        finish(velmora::run_test_command(command, std::cout, g_stop_requested));
     }
+    if (args == std::vector<std::string>{"--drives"}) finish(velmora::run_drives_command(std::cout, std::cerr));
 
     bool headless = false;
     for (int i = 1; i < argc; ++i) {

@@ -48,13 +48,27 @@ TEST(TestCommand, ParsesTheCommandLine) {
     EXPECT_FALSE(wants_test_command({"--headless"}));
 }
 
+TEST(TestCommand, StorageNeedsOneListedDrivePath) {
+    const auto storage = parse_test_command({"--test", "storage", "--drive", "D:\\"});
+    ASSERT_TRUE(std::holds_alternative<TestCommand>(storage));
+    EXPECT_EQ(std::get<TestCommand>(storage).test, "storage");
+    EXPECT_EQ(std::get<TestCommand>(storage).drive, "D:\\");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--test", "storage"}, {"--test", "storage", "--drive"},
+          {"--test", "storage", "--drive", ""}, {"--test", "cpu", "--drive", "/"},
+          {"--test", "storage", "--drive", "/", "--drive", "/home"}}) {
+        const auto parsed = parse_test_command(bad);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << ::testing::PrintToString(bad);
+    }
+}
+
 TEST(TestCommand, PrintsEveryStepAndTheLastFiguresAndExitsOnTheVerdict) {
     TesterServices services = default_tester_services();
     services.logical_processors = [] { return 2u; };
     std::atomic<bool> interrupt{false};
 
     std::ostringstream out;
-    EXPECT_EQ(run_test_command({"cpu", 0.5, {}}, out, interrupt, services), 0);
+    EXPECT_EQ(run_test_command({"cpu", 0.5, {}, {}, {}}, out, interrupt, services), 0);
     const std::string text = out.str();
     EXPECT_EQ(text.rfind("[RUNNING] CPU Stress Benchmark: Spinning up 2 worker threads across "
                          "all physical & logical cores...\n[SUCCESS] CPU Test Passed: Completed ",
@@ -68,13 +82,13 @@ TEST(TestCommand, PrintsEveryStepAndTheLastFiguresAndExitsOnTheVerdict) {
 
     // A buffer the machine cannot hold is a warning verdict: exit status 1.
     std::ostringstream ram_out;
-    EXPECT_EQ(run_test_command({"ram", {}, 1.0e6}, ram_out, interrupt, services), 1);
+    EXPECT_EQ(run_test_command({"ram", {}, 1.0e6, {}, {}}, ram_out, interrupt, services), 1);
     EXPECT_NE(ram_out.str().find("[WARNING] RAM Allocation Warning: "), std::string::npos);
 
     // Ctrl+C aborts like the Abort button: the verdict covers the work done.
     interrupt = true;
     std::ostringstream aborted;
-    EXPECT_EQ(run_test_command({"cpu", 600.0, {}}, aborted, interrupt, services), 0);
+    EXPECT_EQ(run_test_command({"cpu", 600.0, {}, {}, {}}, aborted, interrupt, services), 0);
     EXPECT_NE(aborted.str().find("[WARNING] Test Aborted: Stopping active benchmark gracefully..."),
               std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app_core/full_system_run.h"
+#include "app_core/storage_command.h"
 
 namespace velmora {
 namespace {
@@ -70,9 +71,13 @@ std::variant<TestCommand, std::string> parse_test_command(const std::vector<std:
             if (!command.test.empty()) return std::string("--test given twice");
             command.test = args[++i];
             if (command.test != "cpu" && command.test != "ram" && command.test != "gpu" &&
-                command.test != "all") {
-                return "unknown test '" + command.test + "': choose cpu, ram, gpu or all";
+                command.test != "all" && command.test != "storage") {
+                return "unknown test '" + command.test + "': choose cpu, ram, gpu, all or storage";
             }
+        } else if (arg == "--drive") {
+            if (!has_value || args[i + 1].empty()) return std::string("--drive needs a path");
+            if (command.drive) return std::string("--drive given twice");
+            command.drive = args[++i];
         } else if (arg == "--seconds") {
             if (!has_value) return std::string("--seconds needs a number");
             command.seconds = positive_number(args[++i], kMaxSeconds);
@@ -88,11 +93,21 @@ std::variant<TestCommand, std::string> parse_test_command(const std::vector<std:
         }
     }
     if (command.test.empty()) return std::string("--test needs cpu, ram, gpu or all");
+    if (command.test == "storage" && !command.drive) {
+        return std::string("--test storage needs --drive PATH (velmora --drives lists them)");
+    }
+    if (command.test != "storage" && command.drive) {
+        return std::string("--drive goes with --test storage");
+    }
     return command;
 }
 
 int run_test_command(const TestCommand& command, std::ostream& out,
                      const std::atomic<bool>& interrupt, TesterServices services) {
+    if (command.test == "storage") {
+        return run_storage_test_command(command.drive.value_or(""), command.data_folder, out,
+                                        out, interrupt, services.run_command);
+    }
     std::mutex out_lock;  // the interrupt watcher prints the abort step from its own thread
     MetricsBoard board;
     const StepCallback print_step = [&](const std::string& title, const std::string& detail,
@@ -129,8 +144,19 @@ int run_test_command(const TestCommand& command, std::ostream& out,
         FullRunArguments args;
         if (command.seconds) args.cpu_seconds = args.gpu_seconds = *command.seconds;
         if (command.ram_gb) args.ram_gb = *command.ram_gb;
-        // Drives are not discovered here, so the storage step is skipped.
-        passed = run_full_system(tester, print_step, {}, args);
+        // The first listed drive, as in the window; without one the storage step is skipped.
+        StorageStep storage;
+        const DriveDiscovery found =
+            DiagnosticTester::get_available_storage_drives(tester.services.run_command);
+        if (!found.drives.empty()) {
+            StorageBenchmarkOptions options;
+            options.data_folder = command.data_folder;
+            tester.set_storage_options(options);
+            storage = [&tester, drive = found.drives.front()] {
+                return std::optional<bool>(tester.run_storage_benchmark(drive, 128).ok);
+            };
+        }
+        passed = run_full_system(tester, print_step, storage, args);
     }
     finished = true;
     watcher.join();

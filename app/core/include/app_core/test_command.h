@@ -3,6 +3,7 @@
 // window, for a shell, a script or a remote session.
 
 #include <atomic>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -14,18 +15,23 @@
 namespace velmora {
 
 struct TestCommand {
-    std::string test;               // "cpu", "ram", "gpu" or "all"
+    std::string test;               // "cpu", "ram", "gpu", "all" or "storage"
     std::optional<double> seconds;  // s; the console's own durations when absent
     std::optional<double> ram_gb;   // GB; the console's own size when absent
+    std::optional<std::string> drive;  // the path of the listed drive "storage" benchmarks
+    // The data folder: on Linux the drive that holds it gets its test folder there.
+    std::filesystem::path data_folder;
 };
 
 inline constexpr const char* kTestUsage =
     "Usage: velmora --test cpu|ram|gpu|all [--seconds N] [--ram-gb X]\n"
+    "       velmora --test storage --drive PATH\n"
     "\n"
     "Runs one stress test (or the full system run) without the window and prints each status\n"
     "step, then the last live figures. Defaults: 18 s for cpu and gpu, 4.0 GB and 2 passes for\n"
     "ram; all runs 14 s, 3.5 GB in 1 pass and 14 s. --seconds sets the cpu and gpu durations,\n"
-    "--ram-gb the ram buffer size.\n"
+    "--ram-gb the ram buffer size. storage writes, reads back and deletes 128 MB on the listed\n"
+    "drive PATH (velmora --drives lists them); all also benchmarks the first listed drive.\n"
     "Exit status: 0 passed, 1 a fault verdict, 2 bad arguments.\n";
 
 // True when the arguments (without the program name) ask for a test run.
@@ -35,8 +41,9 @@ bool wants_test_command(const std::vector<std::string>& args);
 std::variant<TestCommand, std::string> parse_test_command(const std::vector<std::string>& args);
 
 // Runs the command, printing "[STATUS] title: detail" per step and a last metrics line to
-// `out`. `interrupt` becoming true aborts the test as the Abort button does. Returns the exit
-// status: 0 passed, 1 otherwise.
+// `out` ("storage" also prints there why no drive could be tested, see
+// run_storage_test_command). `interrupt` becoming true aborts the test as the Abort button
+// does. Returns the exit status: 0 passed, 1 otherwise (2 for a storage drive not listed).
 int run_test_command(const TestCommand& command, std::ostream& out,
                      const std::atomic<bool>& interrupt,
                      TesterServices services = default_tester_services());
