@@ -1,0 +1,94 @@
+// run_command through cmd.exe with real processes: this test program doubles as the helper.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+
+#include "platform/command.h"
+#include "windows_test_support.h"
+
+namespace {
+
+using platform::CommandFailure;
+using platform::run_command;
+
+std::string quoted(const std::wstring& path) {
+    const std::u8string utf8 = std::filesystem::path(path).u8string();
+    return "\"" + std::string(utf8.begin(), utf8.end()) + "\"";
+}
+
+std::string helper(const std::string& arguments) {
+    return quoted(velmora_test::own_executable()) + " --helper " + arguments;
+}
+
+TEST(RunCommandWindows, CapturesStandardOutputAndDiscardsStandardError) {
+    const auto builtin = run_command("echo noise 1>&2 & echo hello", 10.0);
+    EXPECT_TRUE(builtin.ok()) << builtin.reason;
+    EXPECT_EQ(builtin.output, "hello\r\n");
+
+    // More than the pipe holds: the reader must drain while the program still writes.
+    const auto large = run_command(helper("print-bytes 3000000"), 20.0);
+    ASSERT_TRUE(large.ok()) << large.reason;
+    EXPECT_EQ(large.output, std::string(3000000, 'x'));
+}
+
+TEST(RunCommandWindows, ReportsFailureKinds) {
+    const auto status = run_command("exit /b 3", 10.0);
+    EXPECT_EQ(status.failure, CommandFailure::nonzero_exit);
+    EXPECT_EQ(status.exit_code, 3);
+    EXPECT_FALSE(status.reason.empty());
+
+    const auto missing = run_command("velmora-no-such-program-4711 --version", 10.0);
+    EXPECT_EQ(missing.failure, CommandFailure::missing_program);
+
+    const auto flood = run_command(
+        helper("print-bytes " + std::to_string(platform::kMaxCommandOutput + 1)), 60.0);
+    EXPECT_EQ(flood.failure, CommandFailure::output_too_large);
+    EXPECT_TRUE(flood.output.empty());
+}
+
+bool process_ended_within(DWORD pid, DWORD ms) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return true;  // already gone
+    const bool ended = ::WaitForSingleObject(process, ms) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+}
+
+DWORD read_pid(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    DWORD pid = 0;
+    in >> pid;
+    return pid;
+}
+
+TEST(RunCommandWindows, TimeOutKillsTheWholeTree) {
+    velmora_test::TempFolder folder(L"velmora-timeout");
+    const std::filesystem::path base = folder.path() / L"pids";
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = run_command(helper("sleep-with-child " + quoted(base.native())), 5.0);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.failure, CommandFailure::timeout);
+    EXPECT_LT(took, 30.0);
+
+    // The helper and its own child both sleep for a minute unless the time-out killed them.
+    const DWORD parent = read_pid(base.native() + L".parent");
+    const DWORD child = read_pid(base.native() + L".child");
+    ASSERT_NE(parent, 0u) << "the helper never started";
+    ASSERT_NE(child, 0u) << "the helper's child never started";
+    EXPECT_TRUE(process_ended_within(parent, 5000));
+    EXPECT_TRUE(process_ended_within(child, 5000));
+}
+
+TEST(RunCommandWindows, RunsAProgramWhosePathHasNonAsciiLetters) {
+    velmora_test::TempFolder folder(L"velmora-Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9 \u0416");
+    const std::filesystem::path copy = folder.path() / L"h\u00e9lper.exe";
+    std::filesystem::copy_file(velmora_test::own_executable(), copy);
+    const auto result = run_command(quoted(copy.native()) + " --helper print-bytes 5", 20.0);
+    ASSERT_TRUE(result.ok()) << result.reason;
+    EXPECT_EQ(result.output, "xxxxx");
+}
+
+}  // namespace
