@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <io.h>
+#include <share.h>
 
 #include <random>
 
@@ -54,8 +55,9 @@ bool sync_file(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle) != FALSE;
 }
 
+// Shared for reading, so the user can open a session log in another program while it grows.
 std::FILE* open_for_writing(const std::filesystem::path& path) {
-    return ::_wfopen(path.c_str(), L"wb");
+    return ::_wfsopen(path.c_str(), L"wb", _SH_DENYNO);
 }
 
 }  // namespace platform
