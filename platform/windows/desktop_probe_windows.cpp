@@ -45,6 +45,9 @@ public:
 
     bool has_foreground_window() override { return ::GetForegroundWindow() != nullptr; }
 
+    // Windows 8.1 and later answer E_INVALIDARG for any window other than NULL (the whole
+    // desktop); the estimator then falls back to its formula, which is what it is meant to do
+    // whenever this call fails.
     std::optional<CompositionTiming> composition_timing() override {
         const HWND window = ::GetForegroundWindow();
         if (window == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <share.h>
 
+#include <algorithm>
 #include <random>
 
 #include "unique_handle.h"

@@ -6,9 +6,11 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "unique_handle.h"

@@ -87,7 +87,7 @@ TEST(RunCommandWindows, RunsAProgramWhosePathHasNonAsciiLetters) {
     const std::filesystem::path copy = folder.path() / L"h\u00e9lper.exe";
     std::filesystem::copy_file(velmora_test::own_executable(), copy);
     const auto result = run_command(quoted(copy.native()) + " --helper print-bytes 5", 20.0);
-    ASSERT_TRUE(result.ok()) << result.reason;
+    ASSERT_TRUE(result.ok()) << result.reason << " (exit status " << result.exit_code << ")";
     EXPECT_EQ(result.output, "xxxxx");
 }
 
