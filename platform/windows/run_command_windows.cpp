@@ -190,24 +190,32 @@ CommandResult run_command(const std::string& command_line, double timeout_s) {
     std::string output;
     std::vector<char> buffer(kPipeBufferBytes);
     for (;;) {
+        if (Clock::now() >= deadline) {
+            kill_tree(job.get(), process.get());
+            return failure(CommandFailure::timeout, "the command did not finish in time", output);
+        }
         OVERLAPPED overlapped{};
         overlapped.hEvent = event.get();
         ::ResetEvent(event.get());
         DWORD received = 0;
         BOOL ok = ::ReadFile(read_end.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
                              nullptr, &overlapped);
-        if (!ok && ::GetLastError() == ERROR_IO_PENDING) {
-            if (::WaitForSingleObject(event.get(), milliseconds_left(deadline)) != WAIT_OBJECT_0) {
+        DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+        if (ok || error == ERROR_IO_PENDING) {
+            if (!ok && ::WaitForSingleObject(event.get(), milliseconds_left(deadline)) !=
+                           WAIT_OBJECT_0) {
                 ::CancelIoEx(read_end.get(), &overlapped);
                 ::GetOverlappedResult(read_end.get(), &overlapped, &received, TRUE);
                 kill_tree(job.get(), process.get());
                 return failure(CommandFailure::timeout, "the command did not finish in time",
                                output);
             }
+            ok = ::GetOverlappedResult(read_end.get(), &overlapped, &received, FALSE);
+            error = ok ? ERROR_SUCCESS : ::GetLastError();
         }
-        ok = ::GetOverlappedResult(read_end.get(), &overlapped, &received, FALSE);
+        // A read that fails at once never touches the OVERLAPPED record, so its error is the
+        // one ReadFile reported.
         if (!ok) {
-            const DWORD error = ::GetLastError();
             if (error == ERROR_BROKEN_PIPE) break;  // every writer has closed its end
             kill_tree(job.get(), process.get());
             return failure(CommandFailure::start_failed,

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/command.h"
 #include "windows_test_support.h"
@@ -80,6 +81,33 @@ TEST(RunCommandWindows, TimeOutKillsTheWholeTree) {
     ASSERT_NE(child, 0u) << "the helper's child never started";
     EXPECT_TRUE(process_ended_within(parent, 5000));
     EXPECT_TRUE(process_ended_within(child, 5000));
+}
+
+// Commands run side by side (the sampler's GPU query, a scan, a crash-log query). If a command
+// inherited whatever this process had made inheritable at that moment, such as another command's
+// output pipe, that other command would wait for this one to end before seeing its own output end.
+TEST(RunCommandWindows, CommandsInheritOnlyTheirStandardHandles) {
+    velmora_test::TempFolder folder(L"velmora-inherit");
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inheritable, 0));
+
+    const std::filesystem::path pids = folder.path() / L"pids";
+    const std::filesystem::path started = pids.native() + L".child";
+    std::thread command([&] { run_command(helper("sleep " + quoted(pids.native())), 4.0); });
+    for (int i = 0; i < 300 && !std::filesystem::exists(started); ++i) ::Sleep(10);
+    const bool helper_started = std::filesystem::exists(started);
+
+    // With our own write end closed, the pipe stays open only if the command holds a copy.
+    ::CloseHandle(write_end);
+    DWORD available = 0;
+    const bool still_open =
+        ::PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) != FALSE;
+    command.join();
+    ::CloseHandle(read_end);
+    ASSERT_TRUE(helper_started) << "the helper never started";
+    EXPECT_FALSE(still_open) << "a handle unrelated to the command reached it";
 }
 
 TEST(RunCommandWindows, RunsAProgramWhosePathHasNonAsciiLetters) {
