@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app_core/monitor_texts.h"
 #include "app_core/telemetry_feed.h"
 #include "style.h"
 #include "tabs/ai_tab.h"
@@ -161,8 +162,12 @@ void VelmoraApp::_tick_monitor() {
     try {
         if (auto snapshot = sampler_->take_snapshot()) {
             activity_history.append(*snapshot);
-            telemetry_server->update_metrics(telemetry_inputs_from(*snapshot));
-            _update_monitor_ui(*snapshot);
+            // A row that cannot be written ends the tick here: the ring keeps the snapshot,
+            // the phone and the screen wait for a tick whose row is on disk.
+            if (_write_session_log_row(*snapshot)) {
+                telemetry_server->update_metrics(telemetry_inputs_from(*snapshot));
+                _update_monitor_ui(*snapshot);
+            }
         }
     } catch (...) {
         // The rest of this tick is abandoned; the next one still comes.
@@ -171,7 +176,11 @@ void VelmoraApp::_tick_monitor() {
 }
 
 void VelmoraApp::_update_monitor_ui(const ActivitySnapshot& snapshot) {
-    monitor_tab->update_from(snapshot);
+    const MonitorTexts texts = build_monitor_texts(snapshot);
+    // The mini-monitor is refreshed whether it is shown or not.
+    lbl_mini_row1->setText(QString::fromStdString(texts.mini_row1));
+    lbl_mini_row2->setText(QString::fromStdString(texts.mini_row2));
+    monitor_tab->update_from(texts);
 }
 
 void VelmoraApp::_update_graphical_step(const std::string& title, const std::string& detail,

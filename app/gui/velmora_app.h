@@ -14,6 +14,7 @@
 #include "app_core/activity_ring.h"
 #include "app_core/app_config.h"
 #include "app_core/app_paths.h"
+#include "app_core/session_log.h"
 #include "app_core/system_sampler.h"
 #include "common/records.h"
 #include "stress_engine/diagnostic_tester.h"
@@ -60,6 +61,16 @@ public:
     // Live figures of the last tick for the Live Monitor tab and the mini-monitor.
     void _update_monitor_ui(const ActivitySnapshot& snapshot);
 
+    // Session logging and the exports (velmora_app_logging.cpp).
+    // Starts session logging when it is off, stops it when it is on.
+    void _toggle_logging();
+    // While logging: the snapshot's row, forced to disk. False when that failed.
+    bool _write_session_log_row(const ActivitySnapshot& snapshot);
+    // The ring as CSV, to a file the user picks.
+    void _export_buffer_csv();
+    // Hardware profile, drives and ring as JSON, to a file the user picks.
+    void _export_buffer_json();
+
     // The tab titles, in order, exactly as the user reads them.
     static const std::vector<QString>& tab_titles();
 
@@ -68,6 +79,9 @@ public:
     AppConfig config;
     std::unique_ptr<SettingsFile> settings_file;
     bool is_logging_to_disk = false;
+    std::shared_ptr<LogFile> log_file;      // the open session log; null when none is open
+    std::shared_ptr<CsvWriter> csv_writer;  // stays set after logging stops
+    std::filesystem::path log_filepath;     // the current or last session log; empty at first
     ActivityRing activity_history;
     std::shared_ptr<const HardwareProfile> full_hardware_profile;
     std::vector<DriveInfo> available_drives;

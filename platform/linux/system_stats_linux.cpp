@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <unistd.h>
 #include <utility>
 
@@ -99,6 +100,7 @@ public:
     }
 
     ProcessList processes(std::uint64_t min_resident_bytes) override {
+        std::lock_guard<std::mutex> guard(sweep_lock_);
         ProcessList list;
         DIR* dir = ::opendir("/proc");
         if (dir == nullptr) {
@@ -106,8 +108,8 @@ public:
             return list;
         }
         const int proc_fd = ::dirfd(dir);
+        ++sweep_;
         std::string text;
-        char relative[320];
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(dir);
@@ -121,8 +123,7 @@ public:
             const unsigned long pid = std::strtoul(name, &end, 10);
             if (end == nullptr || *end != '\0') continue;
 
-            std::snprintf(relative, sizeof relative, "%s/statm", name);
-            if (!read_small_file(proc_fd, relative, text)) continue;  // the process ended
+            if (!read_statm(proc_fd, name, static_cast<std::uint32_t>(pid), text)) continue;
             const auto pages = procfs::statm_resident_pages(text);
             if (!pages) continue;
             const std::uint64_t resident = *pages * page_size_;
@@ -135,7 +136,12 @@ public:
             list.entries.push_back(std::move(e));
         }
         ::closedir(dir);
+        forget_ended_processes();
         return list;
+    }
+
+    ~LinuxSystemStatistics() override {
+        for (auto& [pid, cached] : statm_files_) ::close(cached.fd);
     }
 
 private:
@@ -163,6 +169,54 @@ private:
         return {};
     }
 
+    // Reads /proc/<pid>/statm. The file stays open between sweeps: re-reading an open file costs
+    // one system call where opening it costs three, and a sweep touches every process.
+    bool read_statm(int proc_fd, const char* pid_text, std::uint32_t pid, std::string& out) {
+        auto it = statm_files_.find(pid);
+        if (it != statm_files_.end()) {
+            if (pread_all(it->second.fd, out)) {
+                it->second.seen_in_sweep = sweep_;
+                return true;
+            }
+            // The process ended; its number may already belong to a new one.
+            ::close(it->second.fd);
+            statm_files_.erase(it);
+        }
+        char relative[320];
+        std::snprintf(relative, sizeof relative, "%s/statm", pid_text);
+        const int fd = ::openat(proc_fd, relative, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = pread_all(fd, out);
+        if (ok && statm_files_.size() < kMaxCachedFiles) {
+            statm_files_.emplace(pid, CachedFile{fd, sweep_});
+        } else {
+            ::close(fd);
+        }
+        return ok;
+    }
+
+    static bool pread_all(int fd, std::string& out) {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out.assign(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+    }
+
+    void forget_ended_processes() {
+        for (auto it = statm_files_.begin(); it != statm_files_.end();) {
+            if (it->second.seen_in_sweep != sweep_) {
+                ::close(it->second.fd);
+                it = statm_files_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     unsigned count_physical_cores() {
         std::set<std::pair<std::string, std::string>> cores;
         const unsigned logical = logical_processors();
@@ -180,7 +234,17 @@ private:
         return cores.empty() ? logical : static_cast<unsigned>(cores.size());
     }
 
+    struct CachedFile {
+        int fd;
+        std::uint64_t seen_in_sweep;
+    };
+    // Bounded well below the usual 1024 descriptors per process.
+    static constexpr std::size_t kMaxCachedFiles = 640;
+
     std::uint64_t page_size_;
+    std::mutex sweep_lock_;
+    std::uint64_t sweep_ = 0;
+    std::unordered_map<std::uint32_t, CachedFile> statm_files_;
     procfs::CpuTimes previous_;
     std::once_flag cores_once_;
     unsigned physical_cores_ = 0;

@@ -49,6 +49,10 @@ SettingsTab::SettingsTab(VelmoraApp& app, QWidget* frame) : app_(app), frame_(fr
                                          style::kAccentBlueHover, 180, 30);
     btn_export_csv->setObjectName("btn_export_csv");
     btn_export_json->setObjectName("btn_export_json");
+    QObject::connect(btn_export_csv, &QPushButton::clicked, buttons,
+                     [this] { app_._export_buffer_csv(); });
+    QObject::connect(btn_export_json, &QPushButton::clicked, buttons,
+                     [this] { app_._export_buffer_json(); });
     button_row->addWidget(btn_export_csv);
     button_row->addWidget(btn_export_json);
     button_row->addStretch(1);
