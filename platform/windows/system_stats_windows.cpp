@@ -61,8 +61,9 @@ ProcessorCounts count_processors() {
             if (entry->Relationship == RelationProcessorCore) {
                 ++counts.physical;
                 for (WORD g = 0; g < entry->Processor.GroupCount; ++g) {
-                    counts.logical += static_cast<unsigned>(
-                        std::popcount(static_cast<std::uint64_t>(entry->Processor.GroupMask[g].Mask)));
+                    const KAFFINITY mask = entry->Processor.GroupMask[g].Mask;
+                    counts.logical +=
+                        static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(mask)));
                 }
             }
             offset += entry->Size;

@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string kUserUtf8 = "Zo\xC3\xAB \xC5\x81ukasz \xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F";  // Zoë Łukasz Женя
+// Zoë Łukasz Женя, in UTF-8 and in UTF-16.
+const std::string kUserUtf8 = "Zo\xC3\xAB \xC5\x81ukasz \xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F";
 const std::wstring kUserWide = L"Zo\u00eb \u0141ukasz \u0416\u0435\u043d\u044f";
 
 std::string read_all(const std::filesystem::path& file) {

@@ -30,7 +30,8 @@ public:
                                        static_cast<DWORD>(size), name);
         already_existed_ = handle_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
         if (handle_ != nullptr) {
-            view_ = static_cast<unsigned char*>(::MapViewOfFile(handle_, FILE_MAP_WRITE, 0, 0, size));
+            view_ = static_cast<unsigned char*>(
+                ::MapViewOfFile(handle_, FILE_MAP_WRITE, 0, 0, size));
         }
         size_ = size;
     }
@@ -45,7 +46,9 @@ public:
     bool already_existed() const { return already_existed_; }
 
     void put_u32(std::size_t offset, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) view_[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            view_[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
     }
     void clear() { std::memset(view_, 0, size_); }
     void header(const char* signature, std::uint32_t entry_size, std::uint32_t first_entry,
@@ -55,11 +58,13 @@ public:
         put_u32(12, first_entry);
         put_u32(16, count);
     }
-    void entry(std::uint32_t offset, const Entry& e) {
-        put_u32(offset, e.pid);
-        put_u32(offset + 268, e.time0);
-        put_u32(offset + 272, e.time1);
-        put_u32(offset + 276, e.frames);
+    // Writes the fields of an entry that fit in the mapping; the rest would lie beyond it.
+    void entry(std::size_t offset, const Entry& e) {
+        const std::pair<std::size_t, std::uint32_t> fields[] = {
+            {0, e.pid}, {268, e.time0}, {272, e.time1}, {276, e.frames}};
+        for (const auto& [at, value] : fields) {
+            if (offset + at + 4 <= size_) put_u32(offset + at, value);
+        }
     }
 
 private:
@@ -104,12 +109,13 @@ TEST(RtssSharedMemoryWindows, ReadsTheFrameRateOutOfARealMapping) {
          {{0, kIdle}, {1, kIdle}, {2, kIdle}}, std::nullopt},
         {"count 20, the only rate in entry 9", "RTSS", 1024, kFirstEntry, 20, {{9, k165fps}},
          std::nullopt},
-        {"count 20, the only rate in entry 7", "RTSS", 1024, kFirstEntry, 20, {{7, k165fps}}, 165.0},
+        {"count 20, the only rate in entry 7", "RTSS", 1024, kFirstEntry, 20, {{7, k165fps}},
+         165.0},
         {"entry size 279", "RTSS", 279, kFirstEntry, 2, {{0, k165fps}}, std::nullopt},
         {"entry size 272", "RTSS", 272, kFirstEntry, 2, {{0, k165fps}}, std::nullopt},
         {"entry size 280", "RTSS", 280, kFirstEntry, 2, {{0, k165fps}}, 165.0},
         {"first entry at 65536", "RTSS", kEntrySize, 65536, 1, {}, std::nullopt},
-        {"counters past 65536", "RTSS", 280, 65536 - 100, 1, {}, std::nullopt},
+        {"counters past 65536", "RTSS", 280, 65536 - 100, 1, {{0, k165fps}}, std::nullopt},
         {"entry offset near 2^32", "RTSS", kEntrySize, 0xFFFFFF00u, 8, {}, std::nullopt},
         {"entry size near 2^32", "RTSS", 0xFFFFFFF0u, kFirstEntry, 8, {{0, kIdle}}, std::nullopt},
     };
@@ -117,8 +123,9 @@ TEST(RtssSharedMemoryWindows, ReadsTheFrameRateOutOfARealMapping) {
         SCOPED_TRACE(c.what);
         mapping.clear();
         mapping.header(c.signature, c.entry_size, c.first_entry, c.count);
-        for (const auto& [index, e] : c.entries) mapping.entry(c.first_entry + index * c.entry_size, e);
-        if (c.first_entry == 65536 - 100) mapping.put_u32(65536 - 100, 4444);  // pid fits, rest not
+        for (const auto& [index, e] : c.entries) {
+            mapping.entry(c.first_entry + std::size_t{index} * c.entry_size, e);
+        }
         EXPECT_EQ(read_through_probe(), c.fps);
     }
 }
