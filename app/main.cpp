@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "app_core/app_paths.h"
 #include "app_core/headless_runner.h"
+#include "app_core/test_command.h"
 #include "platform/environment.h"
 #include "style.h"
 #include "velmora_app.h"
@@ -28,6 +31,8 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --headless   run the sampler and the phone server without a window; Ctrl+C stops\n"
+    "  --test cpu|ram|gpu|all [--seconds N] [--ram-gb X]\n"
+    "               run a stress test without the window; Ctrl+C aborts it\n"
     "  --help       show this help and exit\n";
 
 // Ends the process without static destructors, so background threads that are still running
@@ -42,6 +47,19 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (velmora::wants_test_command(args)) {
+        const auto parsed = velmora::parse_test_command(args);
+        if (const auto* reason = std::get_if<std::string>(&parsed)) {
+            std::cerr << "velmora: " << *reason << "\n\n" << velmora::kTestUsage;
+            return 2;
+        }
+        std::signal(SIGINT, request_stop);
+        std::signal(SIGTERM, request_stop);
+        finish(velmora::run_test_command(std::get<velmora::TestCommand>(parsed), std::cout,
+                                         g_stop_requested));
+    }
+
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -67,7 +85,13 @@ int main(int argc, char** argv) {
         }
         std::signal(SIGINT, request_stop);
         std::signal(SIGTERM, request_stop);
-        finish(velmora::run_headless(paths, g_stop_requested, std::cout));
+        velmora::TelemetryServerSettings telemetry;
+        {
+            // Only to learn the program's folder, where the phone page lies.
+            QCoreApplication core(argc, argv);
+            telemetry.page_folder = velmora::program_folder();
+        }
+        finish(velmora::run_headless(paths, g_stop_requested, std::cout, telemetry));
     }
 
     QApplication app(argc, argv);

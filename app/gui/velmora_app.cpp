@@ -1,10 +1,13 @@
 #include "velmora_app.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app_core/monitor_texts.h"
 #include "app_core/telemetry_feed.h"
+#include "app_core/telemetry_settings_config.h"
+#include "platform/environment.h"
 #include "style.h"
 #include "tabs/ai_tab.h"
 #include "tabs/events_tab.h"
@@ -21,7 +24,12 @@ AppServices default_app_services(const AppPaths& paths) {
     s.paths = paths;
     s.stats = platform::make_system_statistics();
     s.run_command = platform::system_command_runner();
+    s.telemetry_settings.page_folder = program_folder();
     return s;
+}
+
+std::filesystem::path program_folder() {
+    return platform::path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
 }
 
 const std::vector<QString>& VelmoraApp::tab_titles() {
@@ -48,7 +56,8 @@ VelmoraApp::VelmoraApp(AppServices app_services, QWidget* parent)
     config = settings_file->load_config();
     sampler_ = std::make_unique<SystemSampler>(*services.stats, services.run_command);
 
-    telemetry_server = std::make_unique<LocalTelemetryServer>(services.telemetry_port);
+    telemetry_server = std::make_unique<LocalTelemetryServer>(
+        services.telemetry_port, telemetry_settings_from(config, services.telemetry_settings));
     telemetry_server->start();
 
     tester = std::make_unique<DiagnosticTester>(
@@ -63,7 +72,14 @@ VelmoraApp::VelmoraApp(AppServices app_services, QWidget* parent)
     after(500, [this] { _tick_monitor(); });
 }
 
-VelmoraApp::~VelmoraApp() = default;
+VelmoraApp::~VelmoraApp() {
+    // A test thread posts into this window; let it end before the window goes away.
+    if (active_test_thread && active_test_thread->running()) {
+        tester->stop();
+        while (!active_test_thread->wait_for(0.05)) {
+        }
+    }
+}
 
 void VelmoraApp::after(int delay_ms, TaskSchedule::Task task) {
     task_queue_.post(delay_ms, std::move(task));

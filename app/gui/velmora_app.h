@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app_core/app_config.h"
 #include "app_core/app_paths.h"
 #include "app_core/session_log.h"
+#include "app_core/background_thread.h"
+#include "app_core/full_system_run.h"
 #include "app_core/system_sampler.h"
 #include "common/records.h"
 #include "stress_engine/diagnostic_tester.h"
@@ -37,7 +40,12 @@ struct AppServices {
     std::shared_ptr<platform::SystemStatistics> stats;
     platform::CommandRunner run_command;
     std::uint16_t telemetry_port = kTelemetryPort;
+    // The phone server's settings before the settings file's overrides.
+    TelemetryServerSettings telemetry_settings;
 };
+
+// The folder of the program's executable; a QCoreApplication must exist.
+std::filesystem::path program_folder();
 
 AppServices default_app_services(const AppPaths& paths);
 
@@ -87,7 +95,8 @@ public:
     std::vector<DriveInfo> available_drives;
     std::unique_ptr<LocalTelemetryServer> telemetry_server;
     std::unique_ptr<DiagnosticTester> tester;
-    std::shared_ptr<std::thread> active_test_thread;
+    // The last test thread started; detached, so it never keeps the process alive.
+    std::shared_ptr<BackgroundThread> active_test_thread;
 
     // Widgets of the layout.
     QFrame* header = nullptr;
@@ -116,6 +125,18 @@ public:
                                 const StepStatus& status);
     void _update_graphical_progress(double val);
     void _update_live_test_gauges(const MetricsUpdate& m);
+
+    // The test console's buttons (velmora_app_console.cpp).
+    void _stop_test_action();
+    void _start_cpu_test();
+    void _start_ram_test();
+    void _start_gpu_test();
+    void _start_all_tests();
+    // The one-at-a-time rule: shows the "Busy" box while the last test thread runs, otherwise
+    // starts `body` on a new test thread. True when it started.
+    bool _start_test_thread(std::function<void()> body);
+    // The full run's storage step, made on the UI thread from the drive list as it is now.
+    StorageStep _full_run_storage_step();
 
 private:
     void _create_layout();

@@ -5,10 +5,11 @@
 namespace velmora {
 
 DiagnosticTester::DiagnosticTester(StepCallback step_callback, ProgressCallback progress_callback,
-                                   MetricsCallback metrics_callback)
-    : step_callback_(step_callback ? std::move(step_callback)
-                                   : [](const std::string&, const std::string&,
-                                        const StepStatus&) {}),
+                                   MetricsCallback metrics_callback, TesterServices services_in)
+    : services(std::move(services_in)),
+      step_callback_(step_callback
+                         ? std::move(step_callback)
+                         : [](const std::string&, const std::string&, const StepStatus&) {}),
       progress_callback_(progress_callback ? std::move(progress_callback) : [](double) {}),
       metrics_callback_(metrics_callback ? std::move(metrics_callback)
                                          : [](const MetricsUpdate&) {}) {}

@@ -7,15 +7,20 @@
 #include "app_core/activity_ring.h"
 #include "app_core/system_sampler.h"
 #include "app_core/telemetry_feed.h"
+#include "app_core/telemetry_settings_config.h"
+#include "app_core/app_config.h"
 #include "telemetry_server/local_telemetry_server.h"
 
 namespace velmora {
 
-int run_headless(const AppPaths& paths, const std::atomic<bool>& stop, std::ostream& out) {
+int run_headless(const AppPaths& paths, const std::atomic<bool>& stop, std::ostream& out,
+                 const TelemetryServerSettings& telemetry) {
     auto stats = platform::make_system_statistics();
     SystemSampler sampler(*stats, platform::system_command_runner());
     ActivityRing ring;
-    LocalTelemetryServer server(kTelemetryPort);
+    const AppConfig config =
+        SettingsFile(paths.config_file, platform::SecretStore(paths.data_dir)).load_config();
+    LocalTelemetryServer server(kTelemetryPort, telemetry_settings_from(config, telemetry));
     server.start();
 
     out << "Velmora is running without a window (headless): sampling once a second";
