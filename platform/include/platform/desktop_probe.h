@@ -47,4 +47,10 @@ public:
 
 std::unique_ptr<DesktopProbe> make_desktop_probe();
 
+// Milliseconds from the tick `earlier` to the tick `now`, right across the wrap of the 32-bit
+// tick count after about 49.7 days (unsigned arithmetic is modulo 2^32).
+constexpr std::uint32_t ticks_between(std::uint32_t earlier, std::uint32_t now) {
+    return now - earlier;
+}
+
 }  // namespace platform
