@@ -16,7 +16,8 @@ void VelmoraApp::_populate_drive_cards() {
             tester_tab->drives_list, [this](const DriveInfo& d) { _benchmark_single_drive(d); });
     }
     // On the UI thread, as the tab is built: the queries can hold up start-up for a few seconds.
-    const DriveDiscovery found = DiagnosticTester::get_available_storage_drives(services.run_command);
+    const DriveDiscovery found =
+        DiagnosticTester::get_available_storage_drives(services.run_command);
     available_drives = found.drives;
     drive_cards_view->populate(found);
 }

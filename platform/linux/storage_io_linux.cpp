@@ -1,16 +1,16 @@
 #include "platform/storage_io.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -20,8 +20,7 @@ namespace {
 // Deeper stacks of device mapper or md devices than this are not followed.
 constexpr int kMaxStackDepth = 8;
 
-std::optional<std::string> disk_of_device(unsigned major_number, unsigned minor_number,
-                                          int depth) {
+std::optional<std::string> disk_of_device(unsigned major_number, unsigned minor_number, int depth) {
     std::error_code ec;
     const fs::path device = fs::canonical(
         "/sys/dev/block/" + std::to_string(major_number) + ":" + std::to_string(minor_number), ec);
@@ -71,7 +70,7 @@ bool on_filesystem_of(const fs::path& path, const fs::path& mount_point) {
 }
 
 class LinuxColdFileReader : public ColdFileReader {
-public:
+  public:
     LinuxColdFileReader(int fd, unsigned char* buffer, std::size_t chunk_size)
         : fd_(fd), buffer_(buffer), chunk_size_(chunk_size) {}
     ~LinuxColdFileReader() override {
@@ -92,7 +91,7 @@ public:
     }
     const unsigned char* chunk() const override { return buffer_; }
 
-private:
+  private:
     int fd_;
     unsigned char* buffer_;
     std::size_t chunk_size_;

@@ -27,9 +27,12 @@ QueryOutput run_query(const platform::CommandRunner& run, const std::string& lin
 
 // Kernel names go into a shell command line, so only plain names are asked about.
 bool is_plain_device_name(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
-    }) && name[0] != '.' && name[0] != '-';
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) {
+                           return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+                       }) &&
+           name[0] != '.' && name[0] != '-';
 }
 
 // smartctl answers only where it is installed and allowed to open the disk; a report with a
@@ -77,9 +80,8 @@ DriveDiscovery discover_with_lsblk(const platform::CommandRunner& run) {
 
 DriveDiscovery discover_drives(platform::DriveListing listing, const platform::CommandRunner& run) {
     try {
-        return listing == platform::DriveListing::powershell_queries
-                   ? discover_with_powershell(run)
-                   : discover_with_lsblk(run);
+        return listing == platform::DriveListing::powershell_queries ? discover_with_powershell(run)
+                                                                     : discover_with_lsblk(run);
     } catch (const std::exception& e) {
         return {{}, std::string("the drives could not be listed: ") + e.what()};
     }

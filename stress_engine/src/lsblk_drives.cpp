@@ -50,9 +50,9 @@ std::string bus_label(std::string bus) {
     std::transform(bus.begin(), bus.end(), bus.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const std::map<std::string, std::string> kLabels = {
-        {"nvme", "NVMe"}, {"sata", "SATA"}, {"ata", "ATA"},     {"usb", "USB"},
-        {"sas", "SAS"},   {"scsi", "SCSI"}, {"spi", "SCSI"},    {"mmc", "MMC"},
-        {"virtio", "Virtio"}, {"fc", "FC"}, {"iscsi", "iSCSI"}, {"ieee1394", "FireWire"}};
+        {"nvme", "NVMe"},     {"sata", "SATA"}, {"ata", "ATA"},     {"usb", "USB"},
+        {"sas", "SAS"},       {"scsi", "SCSI"}, {"spi", "SCSI"},    {"mmc", "MMC"},
+        {"virtio", "Virtio"}, {"fc", "FC"},     {"iscsi", "iSCSI"}, {"ieee1394", "FireWire"}};
     if (const auto it = kLabels.find(bus); it != kLabels.end()) return it->second;
     std::transform(bus.begin(), bus.end(), bus.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -107,8 +107,8 @@ DriveDiscovery parse_lsblk_drives(std::string_view lsblk_output) {
             const std::string model = trimmed_text(disk, "model");
             d.name = model.empty() ? "Storage Device" : model;
             d.path = chosen.mount_point;
-            d.type = std::string(is_rotational(disk) ? "HDD" : "SSD") + " (" +
-                     transport_of(disk) + ")";
+            d.type =
+                std::string(is_rotational(disk) ? "HDD" : "SSD") + " (" + transport_of(disk) + ")";
             d.health = "Unknown";
             d.health_score = discovery_health_score(d.health, false);
             // lsblk writes null for sizes it cannot read; the filesystem then counts as empty.

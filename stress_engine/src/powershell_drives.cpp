@@ -29,10 +29,10 @@ std::map<std::string, VolumeEntry> read_volumes(std::string_view output) {
         VolumeEntry entry;
         entry.free_gb = tool_json::field_gb(volume, "SizeRemaining", what);
         const auto label = volume.find("FileSystemLabel");
-        entry.label = label != volume.end() && label->is_string() &&
-                              !label->get<std::string>().empty()
-                          ? label->get<std::string>()
-                          : "Local Disk";
+        entry.label =
+            label != volume.end() && label->is_string() && !label->get<std::string>().empty()
+                ? label->get<std::string>()
+                : "Local Disk";
         const auto letter = volume.find("DriveLetter");
         if (letter == volume.end()) continue;
         if (auto root = tool_json::drive_letter(*letter)) volumes[root_of(*root)] = entry;
@@ -44,8 +44,7 @@ std::map<std::string, VolumeEntry> read_volumes(std::string_view output) {
 std::map<std::string, char> read_partition_letters(std::string_view output) {
     const std::string what = "the partition query";
     std::map<std::string, char> letters;
-    for (const Json& partition :
-         tool_json::object_list(tool_json::parse(output, what), what)) {
+    for (const Json& partition : tool_json::object_list(tool_json::parse(output, what), what)) {
         const auto disk = tool_json::field_text(partition, "DiskNumber", std::nullopt);
         const auto letter_field = partition.find("DriveLetter");
         if (!disk || letter_field == partition.end()) continue;
@@ -63,8 +62,7 @@ int discovery_health_score(const std::optional<std::string>& health, bool operat
     return health && *health == "Healthy" && operational ? 100 : 65;
 }
 
-DriveDiscovery parse_powershell_drives(std::string_view disk_output,
-                                       std::string_view volume_output,
+DriveDiscovery parse_powershell_drives(std::string_view disk_output, std::string_view volume_output,
                                        std::string_view partition_output) {
     DriveDiscovery result;
     try {
@@ -78,9 +76,9 @@ DriveDiscovery parse_powershell_drives(std::string_view disk_output,
             DriveInfo d;
             d.device_id = tool_json::field_text(disk, "DeviceId", std::nullopt).value_or("None");
             d.name = tool_json::field_text(disk, "FriendlyName", "Storage Device");
-            d.type = fmt::format("{} ({})",
-                                 MaybeText{tool_json::field_text(disk, "MediaType", "Disk")},
-                                 MaybeText{tool_json::field_text(disk, "BusType", "SATA")});
+            d.type =
+                fmt::format("{} ({})", MaybeText{tool_json::field_text(disk, "MediaType", "Disk")},
+                            MaybeText{tool_json::field_text(disk, "BusType", "SATA")});
             d.health = tool_json::field_text(disk, "HealthStatus", "Healthy");
             d.size_gb = tool_json::field_gb(disk, "Size", what);
             const auto status = tool_json::field_text(disk, "OperationalStatus", std::nullopt);

@@ -38,7 +38,7 @@ struct StorageFailure {
 // Removes the test file when the benchmark leaves by any way; a folder of that name is not
 // the benchmark's and stays.
 class TestFileGuard {
-public:
+  public:
     explicit TestFileGuard(fs::path file) : file_(std::move(file)) {}
     ~TestFileGuard() {
         std::error_code ignored;
@@ -55,12 +55,12 @@ public:
         return !ec;
     }
 
-private:
+  private:
     fs::path file_;
 };
 
 class OpenFile {
-public:
+  public:
     explicit OpenFile(std::FILE* f) : f_(f) {}
     ~OpenFile() {
         if (f_ != nullptr) std::fclose(f_);
@@ -75,7 +75,7 @@ public:
         return f == nullptr || std::fclose(f) == 0;
     }
 
-private:
+  private:
     std::FILE* f_;
 };
 
@@ -194,8 +194,8 @@ StorageBenchmarkResult DiagnosticTester::run_storage_benchmark(const DriveInfo& 
                 if (*count == 0) break;
                 bytes_read += *count;
                 set_progress(0.5 + static_cast<double>(bytes_read) / total_bytes * 0.5);
-                const double live = (static_cast<double>(bytes_read) / 1048576.0) /
-                                    seconds_since(read_start);
+                const double live =
+                    (static_cast<double>(bytes_read) / 1048576.0) / seconds_since(read_start);
                 update_metrics({{"disk_name", name_text},
                                 {"disk_path", path},
                                 {"write_speed_live", mb_per_s(write_speed)},
@@ -205,8 +205,10 @@ StorageBenchmarkResult DiagnosticTester::run_storage_benchmark(const DriveInfo& 
         if (stop_requested_) return {};
 
         read_speed = test_size_mb / seconds_since(read_start);
-        if (storage_options_.read_speed_seam) read_speed = storage_options_.read_speed_seam(read_speed);
-        if (!guard->remove(ec)) throw StorageFailure{"cannot delete the test file: " + ec.message()};
+        if (storage_options_.read_speed_seam)
+            read_speed = storage_options_.read_speed_seam(read_speed);
+        if (!guard->remove(ec))
+            throw StorageFailure{"cannot delete the test file: " + ec.message()};
 
         const int health_score = storage_health_score(drive.health, drive.type, read_speed);
         set_progress(1.0);

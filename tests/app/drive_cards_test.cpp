@@ -1,11 +1,11 @@
 // The drive cards, offscreen: texts, colours, buttons, the result update and the no-drives line.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "style.h"
 #include "tabs/drive_cards.h"
@@ -47,7 +47,7 @@ QStringList label_texts(QWidget* w) {
 }
 
 class DriveCardsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         scroll.resize(1200, 400);
         scroll.setWidgetResizable(true);
@@ -60,8 +60,9 @@ protected:
 };
 
 TEST_F(DriveCardsTest, OneCardPerDriveWithItsTextsColoursAndButton) {
-    DriveCards cards(list, [this](const DriveInfo& d) { pressed.push_back(d); },
-                     platform::DriveListing::powershell_queries);
+    DriveCards cards(
+        list, [this](const DriveInfo& d) { pressed.push_back(d); },
+        platform::DriveListing::powershell_queries);
     DriveDiscovery found;
     found.drives = {drive("C:\\", "OS Drive", 100, "TEAM TM8FP6512G", "Healthy"),
                     drive("D:\\", "Local Disk", 65, std::nullopt, std::nullopt),
@@ -74,8 +75,8 @@ TEST_F(DriveCardsTest, OneCardPerDriveWithItsTextsColoursAndButton) {
     const QStringList texts = label_texts(list);
     for (const char* expected :
          {"C:\\ [OS Drive]", "TEAM TM8FP6512G • SSD (NVMe) • 111 GB free of 477 GB", "100%",
-          "SMART: Healthy", "D:\\ [Local Disk]", "None • SSD (NVMe) • 111 GB free of 477 GB",
-          "65%", "SMART: None", "Write: -- MB/s", "Read:  -- MB/s"}) {
+          "SMART: Healthy", "D:\\ [Local Disk]", "None • SSD (NVMe) • 111 GB free of 477 GB", "65%",
+          "SMART: None", "Write: -- MB/s", "Read:  -- MB/s"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
     }
     const DriveCardWidgets& d = cards.drive_cards.at("D:\\");
@@ -109,13 +110,16 @@ TEST_F(DriveCardsTest, OneCardPerDriveWithItsTextsColoursAndButton) {
 }
 
 TEST_F(DriveCardsTest, ButtonNamesTheMountPointOnLinux) {
-    EXPECT_EQ(drive_button_text("/mnt/games", platform::DriveListing::lsblk), "Benchmark /mnt/games");
+    EXPECT_EQ(drive_button_text("/mnt/games", platform::DriveListing::lsblk),
+              "Benchmark /mnt/games");
     EXPECT_EQ(drive_button_text("/", platform::DriveListing::lsblk), "Benchmark /");
-    EXPECT_EQ(drive_button_text("E:\\", platform::DriveListing::powershell_queries), "Benchmark E:");
+    EXPECT_EQ(drive_button_text("E:\\", platform::DriveListing::powershell_queries),
+              "Benchmark E:");
 }
 
 TEST_F(DriveCardsTest, FailedListingShowsOneLineAndRepopulatingClearsTheCards) {
-    DriveCards cards(list, [](const DriveInfo&) {}, platform::DriveListing::lsblk);
+    DriveCards cards(
+        list, [](const DriveInfo&) {}, platform::DriveListing::lsblk);
     DriveDiscovery found;
     found.drives = {drive("/", "Local Disk", 65, "Disk", "Unknown")};
     cards.populate(found);

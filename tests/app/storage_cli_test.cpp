@@ -41,13 +41,15 @@ TEST(StorageCli, DrivesAndOneDrivesBenchmark) {
     EXPECT_NE(run.output.find("[SUCCESS] Drive Verified: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("| health_score: 60%\n"), std::string::npos) << run.output;
 
-    const auto unlisted = platform::run_command(env + velmora("--test storage --drive /nope"), 20.0);
+    const auto unlisted =
+        platform::run_command(env + velmora("--test storage --drive /nope"), 20.0);
     EXPECT_EQ(unlisted.exit_code, 2) << unlisted.output;
 
     tools.add("lsblk", "exit 1");
     const auto failed = platform::run_command(env + velmora("--drives"), 20.0);
     EXPECT_EQ(failed.exit_code, 1);
-    EXPECT_EQ(failed.output, "No drives could be listed: lsblk failed: the command exited with status 1\n");
+    EXPECT_EQ(failed.output,
+              "No drives could be listed: lsblk failed: the command exited with status 1\n");
 }
 
 }  // namespace

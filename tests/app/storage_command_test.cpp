@@ -22,7 +22,7 @@ std::string read_text(const fs::path& file) {
 }
 
 class StorageCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // No real smartctl may look at the real disks behind the fixture's names.
         tools.add("smartctl", "exit 2");
@@ -48,17 +48,19 @@ TEST_F(StorageCommand, DrivesReportsAFailedListingOnStandardError) {
     tools.add("lsblk", "exit 1");
     EXPECT_EQ(run_drives_command(out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "No drives could be listed: lsblk failed: the command exited with status 1\n");
+    EXPECT_EQ(err.str(),
+              "No drives could be listed: lsblk failed: the command exited with status 1\n");
 }
 
 class StorageTestCommand : public StorageCommand {
-protected:
+  protected:
     void SetUp() override {
         StorageCommand::SetUp();
         mount = dir.path() / "mnt";
         fs::create_directories(mount);
         lsblk_prints(R"({"blockdevices": [{"name": "fake0", "type": "disk", "model": "Fake Disk",
-            "rota": false, "tran": "nvme", "mountpoints": [")" + mount.string() + R"("],
+            "rota": false, "tran": "nvme", "mountpoints": [")" +
+                     mount.string() + R"("],
             "fssize": 1073741824, "fsavail": 536870912, "label": "scratch"}]})");
     }
     fs::path mount;
@@ -73,12 +75,18 @@ TEST_F(StorageTestCommand, BenchmarksTheListedDriveAndPrintsStepsAndFigures) {
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     ASSERT_EQ(got.size(), 5u) << out.str();
     const std::string p = mount.string();
-    EXPECT_EQ(got[0], "[RUNNING] Benchmarking Storage: " + p + " (Fake Disk): Allocating 128 MB "
-                      "sequential test payload...");
-    EXPECT_EQ(got[1], "[RUNNING] Testing Sequential Write Speed: " + p + ": Writing 128 MB to Fake Disk...");
-    EXPECT_EQ(got[2], "[RUNNING] Testing Sequential Read Speed: " + p + ": Reading back 128 MB from Fake Disk...");
-    EXPECT_EQ(got[3].rfind("[SUCCESS] Drive Verified: " + p + " (Fake Disk): Write: ", 0), 0u) << got[3];
-    EXPECT_EQ(got[4].rfind("[METRICS] disk_name: Fake Disk | disk_path: " + p + " | read_speed_live: ", 0), 0u)
+    EXPECT_EQ(got[0], "[RUNNING] Benchmarking Storage: " + p +
+                          " (Fake Disk): Allocating 128 MB "
+                          "sequential test payload...");
+    EXPECT_EQ(got[1], "[RUNNING] Testing Sequential Write Speed: " + p +
+                          ": Writing 128 MB to Fake Disk...");
+    EXPECT_EQ(got[2], "[RUNNING] Testing Sequential Read Speed: " + p +
+                          ": Reading back 128 MB from Fake Disk...");
+    EXPECT_EQ(got[3].rfind("[SUCCESS] Drive Verified: " + p + " (Fake Disk): Write: ", 0), 0u)
+        << got[3];
+    EXPECT_EQ(got[4].rfind(
+                  "[METRICS] disk_name: Fake Disk | disk_path: " + p + " | read_speed_live: ", 0),
+              0u)
         << got[4];
     EXPECT_NE(got[4].find("| health_score: 60%"), std::string::npos) << got[4];  // health "Unknown"
     // Nothing is left behind in either folder the drive's test folder can be.

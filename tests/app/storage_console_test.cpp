@@ -1,11 +1,11 @@
 // The drive cards and the storage benchmarks driven through the real window, offscreen, with a
 // stand-in lsblk listing three drives whose mount points are temporary folders.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +42,7 @@ std::string lsblk_disk(const std::string& name, const std::string& model, const 
 }
 
 class StorageConsole : public ::testing::Test {
-protected:
+  protected:
     void start_window(const std::string& lsblk_script) {
         ensure_application();
         tools.add("lsblk", lsblk_script);
@@ -120,7 +120,8 @@ protected:
     }
     bool untouched(const std::string& mount) {
         return card(mount).lbl_write->text() == "Write: -- MB/s" &&
-               card(mount).lbl_read->text() == "Read:  -- MB/s" && card(mount).lbl_score->text() == "65%";
+               card(mount).lbl_read->text() == "Read:  -- MB/s" &&
+               card(mount).lbl_score->text() == "65%";
     }
     bool updated(const std::string& mount) {
         return card(mount).lbl_write->text().startsWith("Write: ") && !untouched(mount) &&
@@ -167,8 +168,8 @@ TEST_F(StorageConsole, ACardsButtonBenchmarksThatDriveAndUpdatesOnlyItsCard) {
     EXPECT_TRUE(card("b").lbl_score->styleSheet().contains("#FF9800"));
     EXPECT_TRUE(untouched("a"));
     EXPECT_TRUE(untouched("c"));
-    EXPECT_EQ(title(), QString::fromStdString("Status: Drive Verified: " +
-                                              (dir.path() / "b").string() + " (Disk B)"));
+    EXPECT_EQ(title(), QString::fromStdString(
+                           "Status: Drive Verified: " + (dir.path() / "b").string() + " (Disk B)"));
     EXPECT_FALSE(fs::exists(dir.path() / "b" / "VelmoraTemp" / kSpeedTestFileName));
 }
 
@@ -228,8 +229,8 @@ TEST_F(StorageConsole, FullRunStorageStepBenchmarksTheFirstDriveAndLeavesItsCard
     const StorageStep step = app->_full_run_storage_step();
     EXPECT_EQ(step(), std::optional<bool>(true));
     drain();
-    EXPECT_EQ(title(), QString::fromStdString("Status: Drive Verified: " +
-                                              (dir.path() / "a").string() + " (Disk A)"));
+    EXPECT_EQ(title(), QString::fromStdString(
+                           "Status: Drive Verified: " + (dir.path() / "a").string() + " (Disk A)"));
     EXPECT_TRUE(untouched("a"));
 }
 

@@ -22,7 +22,8 @@ TEST(ColdFileReader, ReadsTheWholeFileBackInChunksThenEnds) {
     std::string reason;
     ASSERT_TRUE(platform::fill_random_bytes(written.data(), written.size(), reason)) << reason;
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+        .write(reinterpret_cast<const char*>(written.data()),
+               static_cast<std::streamsize>(written.size()));
 
     auto reader = platform::open_cold_reader(file, 65536, reason);
     ASSERT_NE(reader, nullptr) << reason;

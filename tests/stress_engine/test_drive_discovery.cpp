@@ -7,9 +7,9 @@
 #include "common/json_text.h"
 #include "stress_engine/diagnostic_tester.h"
 #include "stress_engine/drive_discovery.h"
+#include "stress_engine_test_files.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
-#include "stress_engine_test_files.h"
 
 namespace velmora {
 namespace {
@@ -41,7 +41,7 @@ struct ShortTimeoutRunner {
 };
 
 class PowerShellDiscovery : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tools_.add("powershell", testing::read_text(kData / "fake_powershell.sh"));
         ::setenv("FAKE_TOOL_DIR", temp_.path().c_str(), 1);
@@ -69,7 +69,8 @@ TEST_F(PowerShellDiscovery, ArraysGiveEveryLetteredDiskWithItsVolume) {
     // Number and text DeviceIds, null fields written as null, absent ones defaulted, 476.5 GB
     // to 476 and 477.5 GB to 478, an empty label as "Local Disk", the later of two D: volumes,
     // the lowest letter of a disk with two, and the disk without a letter left out.
-    EXPECT_EQ(drives_json(found.drives), trimmed(testing::read_text(kData / "array/expected.json")));
+    EXPECT_EQ(drives_json(found.drives),
+              trimmed(testing::read_text(kData / "array/expected.json")));
     EXPECT_EQ(timeouts_, (std::vector<double>{6.0, 6.0, 6.0}));
     EXPECT_EQ(testing::read_text(temp_.path() / "calls.log"), "disks\nvolumes\npartitions\n");
 }
@@ -93,18 +94,22 @@ TEST_F(PowerShellDiscovery, LoneObjectsCountAsListsOfOne) {
 TEST_F(PowerShellDiscovery, AnyFailingQueryGivesNoDrivesAndTheReason) {
     struct Case {
         const char* name;
-        const char* file;      // written into the tool folder after the fixtures
+        const char* file;  // written into the tool folder after the fixtures
         const char* contents;
         const char* reason_part;
     };
     const Case cases[] = {
         {"disk query fails", "disks.fail", "", "the disk query failed"},
-        {"volume query hangs", "volumes.hang", "", "the volume query failed: the command did not finish"},
+        {"volume query hangs", "volumes.hang", "",
+         "the volume query failed: the command did not finish"},
         {"partition query fails", "partitions.fail", "", "the partition query failed"},
         {"empty output", "disks.json", "  \n", "the disk query printed nothing"},
-        {"not JSON", "volumes.json", "Get-Volume : Access denied", "the volume query did not answer with JSON"},
-        {"size not a number", "disks.json", R"({"DeviceId": 0, "Size": "big"})", "Size that is not a number"},
-        {"null free space", "volumes.json", R"({"DriveLetter": "C", "SizeRemaining": null})", "SizeRemaining"},
+        {"not JSON", "volumes.json", "Get-Volume : Access denied",
+         "the volume query did not answer with JSON"},
+        {"size not a number", "disks.json", R"({"DeviceId": 0, "Size": "big"})",
+         "Size that is not a number"},
+        {"null free space", "volumes.json", R"({"DriveLetter": "C", "SizeRemaining": null})",
+         "SizeRemaining"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +129,8 @@ TEST(LsblkDrives, WholeDisksWithAMountedFilesystem) {
     ASSERT_TRUE(found.ok()) << found.error;
     // Loop devices, optical drives, disks with nothing mounted and swap are left out; "/" wins
     // over the disk's first mount point and sizes come from that filesystem.
-    EXPECT_EQ(drives_json(found.drives), trimmed(testing::read_text(kData / "expected_lsblk.json")));
+    EXPECT_EQ(drives_json(found.drives),
+              trimmed(testing::read_text(kData / "expected_lsblk.json")));
 }
 
 TEST(LsblkDrives, OutputThatIsNoListingFails) {

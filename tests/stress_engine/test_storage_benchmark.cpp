@@ -12,9 +12,9 @@
 
 #include "platform/storage_io.h"
 #include "stress_engine/diagnostic_tester.h"
+#include "stress_engine_test_files.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
-#include "stress_engine_test_files.h"
 
 namespace velmora {
 namespace {
@@ -29,15 +29,17 @@ using Event = std::variant<Step, double, MetricsUpdate>;
 
 // A tester whose callbacks record everything in order; `on_progress` may act on the tester.
 class RecordingTester {
-public:
+  public:
     RecordingTester()
-        : tester([this](const std::string& t, const std::string& d,
-                        const StepStatus& s) { events.push_back(Step{t, d, s}); },
-                 [this](double v) {
-                     events.push_back(v);
-                     if (on_progress) on_progress(v);
-                 },
-                 [this](const MetricsUpdate& m) { events.push_back(m); }) {}
+        : tester(
+              [this](const std::string& t, const std::string& d, const StepStatus& s) {
+                  events.push_back(Step{t, d, s});
+              },
+              [this](double v) {
+                  events.push_back(v);
+                  if (on_progress) on_progress(v);
+              },
+              [this](const MetricsUpdate& m) { events.push_back(m); }) {}
 
     std::vector<Step> steps() const {
         std::vector<Step> out;
@@ -66,7 +68,8 @@ public:
     DiagnosticTester tester;
 };
 
-DriveInfo test_drive(std::string type = "SSD (NVMe)", std::optional<std::string> health = "Healthy") {
+DriveInfo test_drive(std::string type = "SSD (NVMe)",
+                     std::optional<std::string> health = "Healthy") {
     DriveInfo d;
     d.device_id = "0";
     d.name = "Test Disk";
@@ -78,7 +81,7 @@ DriveInfo test_drive(std::string type = "SSD (NVMe)", std::optional<std::string>
 }
 
 class StorageBenchmark : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { use_folder(temp_.path() / "VelmoraTemp"); }
     void use_folder(const fs::path& folder, std::function<double(double)> read_speed = {}) {
         StorageBenchmarkOptions options;
@@ -113,8 +116,8 @@ TEST_F(StorageBenchmark, StepsMetricsAndProgressInOrder) {
     EXPECT_EQ(steps[3].status, "SUCCESS");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(steps[static_cast<std::size_t>(i)].status, "RUNNING");
 
-    EXPECT_EQ(rec_.progress(), (std::vector<double>{0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75,
-                                                    0.875, 1.0, 1.0}));
+    EXPECT_EQ(rec_.progress(),
+              (std::vector<double>{0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0, 1.0}));
 
     const auto metrics = rec_.metrics();
     ASSERT_EQ(metrics.size(), 9u);
@@ -146,9 +149,9 @@ TEST_F(StorageBenchmark, ScoreFollowsHealthTypeAndReadSpeed) {
         int score;
     };
     const Case cases[] = {
-        {"SSD (NVMe)", "Healthy", 150.0, 85},   {"SSD (NVMe)", "Healthy", 200.0, 100},
-        {"HDD (SATA)", "Healthy", 19.9, 80},    {"HDD (USB)", "Healthy", 20.0, 100},
-        {"SSD (SATA)", "Healthy", 5.0, 100},    {"HDD (SATA)", "Warning", 10.0, 40},
+        {"SSD (NVMe)", "Healthy", 150.0, 85},    {"SSD (NVMe)", "Healthy", 200.0, 100},
+        {"HDD (SATA)", "Healthy", 19.9, 80},     {"HDD (USB)", "Healthy", 20.0, 100},
+        {"SSD (SATA)", "Healthy", 5.0, 100},     {"HDD (SATA)", "Warning", 10.0, 40},
         {"SSD (NVMe)", std::nullopt, 100.0, 45}, {"SSD (NVMe)", "Unknown", 900.0, 60},
     };
     for (const Case& c : cases) {
@@ -162,15 +165,16 @@ TEST_F(StorageBenchmark, ScoreFollowsHealthTypeAndReadSpeed) {
         options.read_speed_seam = [speed](double) { return speed; };
         rec.tester.set_storage_options(options);
 
-        const StorageBenchmarkResult r = rec.tester.run_storage_benchmark(test_drive(c.type, c.health), 1);
+        const StorageBenchmarkResult r =
+            rec.tester.run_storage_benchmark(test_drive(c.type, c.health), 1);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.health_score, c.score);
         EXPECT_EQ(r.read_speed, c.read_speed);
         const auto steps = rec.steps();
-        EXPECT_NE(steps.back().detail.find(fmt::format("Read: {:.1f} MB/s | Health Score: {}% ({})",
-                                                       c.read_speed, c.score,
-                                                       c.health.value_or("None"))),
-                  std::string::npos)
+        EXPECT_NE(
+            steps.back().detail.find(fmt::format("Read: {:.1f} MB/s | Health Score: {}% ({})",
+                                                 c.read_speed, c.score, c.health.value_or("None"))),
+            std::string::npos)
             << steps.back().detail;
     }
 }
@@ -198,7 +202,7 @@ TEST_F(StorageBenchmark, AbortInEitherPhaseDeletesTheFileAndEndsWithoutAStep) {
         const auto steps = rec.steps();
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back().title, "Test Aborted");  // no step after the abort notice
-        EXPECT_EQ(rec.progress().back(), abort_at);      // the bar keeps its value
+        EXPECT_EQ(rec.progress().back(), abort_at);     // the bar keeps its value
         EXPECT_FALSE(fs::exists(test_file()));
     }
 }

@@ -26,7 +26,7 @@ std::string comparable_path(std::string path) {
 
 // The latest value of every key, in the order the keys first came.
 class MetricsLine {
-public:
+  public:
     void merge(const MetricsUpdate& m) {
         for (const auto& [key, value] : m) {
             auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -47,7 +47,7 @@ public:
         return line;
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 

@@ -1,9 +1,9 @@
 #include "tabs/drive_cards.h"
 
-#include <QHBoxLayout>
-#include <algorithm>
-#include <QVBoxLayout>
 #include <fmt/format.h>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/text_format.h"
 #include "style.h"
@@ -26,16 +26,14 @@ QVBoxLayout* column(QWidget* parent, QBoxLayout* into, int stretch) {
 }  // namespace
 
 QString drive_button_text(const std::string& path, platform::DriveListing listing) {
-    const std::string drive = listing == platform::DriveListing::powershell_queries
-                                  ? cut_code_points(path, 2)
-                                  : path;
+    const std::string drive =
+        listing == platform::DriveListing::powershell_queries ? cut_code_points(path, 2) : path;
     return "Benchmark " + q(drive);
 }
 
 QString score_colour(int health_score) { return health_score >= 85 ? "#4CAF50" : "#FF9800"; }
 
-DriveCards::DriveCards(QWidget* list, BenchmarkAction on_benchmark,
-                       platform::DriveListing listing)
+DriveCards::DriveCards(QWidget* list, BenchmarkAction on_benchmark, platform::DriveListing listing)
     : list_(list), on_benchmark_(std::move(on_benchmark)), listing_(listing) {
     if (list_->layout() == nullptr) {
         auto* layout = new QVBoxLayout(list_);
@@ -115,7 +113,8 @@ DriveCardWidgets DriveCards::add_card(const DriveInfo& drive) {
     w.lbl_write = style::make_label(w.card, "Write: -- MB/s", 12, true);
     w.lbl_read = style::make_label(w.card, "Read:  -- MB/s", 12, true);
     // Room for the widest speed a fast drive gives, so the column does not jump or cut it.
-    w.lbl_write->setMinimumWidth(w.lbl_write->fontMetrics().horizontalAdvance("Write: 99999.9 MB/s"));
+    w.lbl_write->setMinimumWidth(
+        w.lbl_write->fontMetrics().horizontalAdvance("Write: 99999.9 MB/s"));
     speeds->addWidget(w.lbl_write);
     speeds->addWidget(w.lbl_read);
 

@@ -33,7 +33,7 @@ QString drive_button_text(const std::string& path, platform::DriveListing listin
 QString score_colour(int health_score);
 
 class DriveCards {
-public:
+  public:
     using BenchmarkAction = std::function<void(const DriveInfo&)>;
 
     // The cards go into `list`, one under the other; `on_benchmark` runs for a card's button.
@@ -53,7 +53,7 @@ public:
     // The line shown instead of cards; nullptr while cards are shown.
     QLabel* lbl_no_drives = nullptr;
 
-private:
+  private:
     DriveCardWidgets add_card(const DriveInfo& drive);
     void clear();
 

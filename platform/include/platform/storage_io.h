@@ -44,7 +44,7 @@ bool reserve_file_space(std::FILE* file, std::uint64_t bytes);
 // is opened (posix_fadvise POSIX_FADV_DONTNEED; the file must already be on disk); on Windows the
 // handle is opened with FILE_FLAG_NO_BUFFERING and read in whole sectors.
 class ColdFileReader {
-public:
+  public:
     virtual ~ColdFileReader() = default;
 
     // Reads the next chunk of at most the chunk size into chunk(); 0 at the end of the file,

@@ -45,8 +45,7 @@ inline constexpr const char* kLsblkQuery =
 int discovery_health_score(const std::optional<std::string>& health, bool operational);
 
 // The Windows drives from the outputs of the disk, volume and partition queries.
-DriveDiscovery parse_powershell_drives(std::string_view disk_output,
-                                       std::string_view volume_output,
+DriveDiscovery parse_powershell_drives(std::string_view disk_output, std::string_view volume_output,
                                        std::string_view partition_output);
 
 // The Linux drives from `lsblk --json --bytes` output: whole disks with at least one mounted

@@ -21,9 +21,9 @@ int run_drives_command(std::ostream& out, std::ostream& err,
 // "[METRICS]" line to `out`. `interrupt` becoming true aborts it as the Abort button does.
 // Returns 0 when the benchmark gave ok, 1 when it did not or discovery failed, 2 when no listed
 // drive has that path (the reason and the listed paths go to `err`).
-int run_storage_test_command(const std::string& drive_path,
-                             const std::filesystem::path& data_folder, std::ostream& out,
-                             std::ostream& err, const std::atomic<bool>& interrupt,
-                             const platform::CommandRunner& run = platform::system_command_runner());
+int run_storage_test_command(
+    const std::string& drive_path, const std::filesystem::path& data_folder, std::ostream& out,
+    std::ostream& err, const std::atomic<bool>& interrupt,
+    const platform::CommandRunner& run = platform::system_command_runner());
 
 }  // namespace velmora
