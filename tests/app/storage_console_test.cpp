@@ -70,13 +70,12 @@ class StorageConsole : public ::testing::Test {
         start_window("cat '" + (dir.path() / "lsblk.json").string() + "'");
     }
 
-    // Every benchmark writes into `folder_of(drive)`; `on_folder` runs on the test thread as
-    // each benchmark chooses its folder.
+    // Every benchmark writes into "VelmoraTemp" under its drive's mount point; `on_folder` runs
+    // on the test thread as each benchmark chooses its folder.
     void use_seams(std::function<void(const DriveInfo&)> on_folder = {}) {
         StorageBenchmarkOptions options;
         options.data_folder = app->services.paths.data_dir;
-        const fs::path root = dir.path();
-        options.folder_for_drive = [root, on_folder](const DriveInfo& d) {
+        options.folder_for_drive = [on_folder](const DriveInfo& d) {
             if (on_folder) on_folder(d);
             return fs::path(d.path) / "VelmoraTemp";
         };
