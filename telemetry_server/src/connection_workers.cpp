@@ -125,7 +125,12 @@ void ConnectionWorkers::serve_or_refuse(tcp::socket socket) {
     }
     // Move the connection onto the thread's own context.
     const auto protocol = socket.local_endpoint(ec).protocol();
-    const auto handle = ec ? tcp::socket::native_handle_type{} : socket.release(ec);
+    if (ec) {
+        socket.close(ec);
+        release(worker);
+        return;
+    }
+    const auto handle = socket.release(ec);
     if (ec) {
         socket.close(ec);
         release(worker);

@@ -9,6 +9,7 @@
 #include "app_core/telemetry_feed.h"
 #include "app_core/telemetry_settings_config.h"
 #include "app_core/app_config.h"
+#include "platform/environment.h"
 #include "telemetry_server/local_telemetry_server.h"
 
 namespace velmora {
@@ -29,7 +30,7 @@ int run_headless(const AppPaths& paths, const std::atomic<bool>& stop, std::ostr
     } else {
         out << "; the phone server is not running";
     }
-    out << ". Data folder: " << paths.data_dir.string() << ". Press Ctrl+C to stop." << std::endl;
+    out << ". Data folder: " << platform::path_to_utf8(paths.data_dir) << ". Press Ctrl+C to stop." << std::endl;
 
     using Clock = std::chrono::steady_clock;
     auto next_tick = Clock::now() + std::chrono::milliseconds(500);
