@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "app_core/metrics_line.h"
 #include "app_core/full_system_run.h"
 #include "app_core/storage_command.h"
 
@@ -28,32 +29,6 @@ std::optional<double> positive_number(const std::string& text, double limit) {
     return value;
 }
 
-// Keeps the latest value of every key in the order keys first appeared.
-class MetricsBoard {
-public:
-    void merge(const MetricsUpdate& m) {
-        for (const auto& [key, value] : m) {
-            auto it = std::find_if(entries_.begin(), entries_.end(),
-                                   [&](const auto& e) { return e.first == key; });
-            if (it == entries_.end()) {
-                entries_.emplace_back(key, value);
-            } else {
-                it->second = value;
-            }
-        }
-    }
-    std::string line() const {
-        std::string text = "[METRICS]";
-        if (entries_.empty()) return text + " (none)";
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            text += (i == 0 ? " " : " | ") + entries_[i].first + ": " + entries_[i].second;
-        }
-        return text;
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> entries_;
-};
 
 }  // namespace
 
@@ -109,7 +84,7 @@ int run_test_command(const TestCommand& command, std::ostream& out,
                                         out, interrupt, services.run_command);
     }
     std::mutex out_lock;  // the interrupt watcher prints the abort step from its own thread
-    MetricsBoard board;
+    MetricsLine board;
     const StepCallback print_step = [&](const std::string& title, const std::string& detail,
                                         const StepStatus& status) {
         std::lock_guard guard(out_lock);
@@ -162,7 +137,7 @@ int run_test_command(const TestCommand& command, std::ostream& out,
     watcher.join();
 
     std::lock_guard guard(out_lock);
-    out << board.line() << std::endl;
+    out << board.text() << std::endl;
     return passed ? 0 : 1;
 }
 

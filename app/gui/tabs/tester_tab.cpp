@@ -74,7 +74,7 @@ void TesterTab::build_buttons(QWidget* parent) {
     const auto& count = app_.tester->services.logical_processors;
     unsigned threads = count ? count() : 0u;
     if (threads == 0) threads = 16;
-    struct Spec {
+    struct ButtonLayout {
         QPushButton** button;
         const char* name;
         QString text;
@@ -82,7 +82,7 @@ void TesterTab::build_buttons(QWidget* parent) {
         const char* hover;
         void (VelmoraApp::*action)();
     };
-    const Spec specs[] = {
+    const ButtonLayout buttons[] = {
         {&btn_cpu_test, "btn_cpu_test",
          QStringLiteral("🧠 CPU Stress Test\n(%1 Threads Floating Point)").arg(threads),
          "#1976D2", "#0D47A1", &VelmoraApp::_start_cpu_test},
@@ -95,13 +95,13 @@ void TesterTab::build_buttons(QWidget* parent) {
          &VelmoraApp::_start_all_tests},
     };
     int column = 0;
-    for (const Spec& spec : specs) {
-        auto* button = style::make_button(cells, spec.text, spec.fill, spec.hover, 0, 50, true);
-        button->setObjectName(spec.name);
+    for (const ButtonLayout& layout : buttons) {
+        auto* button = style::make_button(cells, layout.text, layout.fill, layout.hover, 0, 50, true);
+        button->setObjectName(layout.name);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const auto action = spec.action;
+        const auto action = layout.action;
         QObject::connect(button, &QPushButton::clicked, [this, action] { (app_.*action)(); });
-        *spec.button = button;
+        *layout.button = button;
         grid->addWidget(button, 0, column);
         grid->setColumnStretch(column, 1);
         ++column;
@@ -144,12 +144,12 @@ void TesterTab::build_gauges(QWidget* parent) {
     auto* grid = new QGridLayout(cells);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
-    struct Spec {
+    struct GaugeLayout {
         const char* title;
         const char* value;
         const char* colour;
     };
-    const Spec specs[4] = {
+    const GaugeLayout gauges[4] = {
         {"Throughput / Speed", "--", "#4CAF50"},
         {"Active Cores / Pass", "--", "#2196F3"},
         {"Discrepancies / Bit Flips", "0 Errors", kGreen},
@@ -160,8 +160,8 @@ void TesterTab::build_gauges(QWidget* parent) {
         auto* column = new QVBoxLayout(gauge);
         column->setContentsMargins(12, 10, 12, 12);
         column->setSpacing(4);
-        auto* title = style::make_label(gauge, specs[i].title, 11, true, "gray");
-        auto* value = style::make_label(gauge, specs[i].value, 18, true, specs[i].colour);
+        auto* title = style::make_label(gauge, gauges[i].title, 11, true, "gray");
+        auto* value = style::make_label(gauge, gauges[i].value, 18, true, gauges[i].colour);
         title->setObjectName(QStringLiteral("lbl_g%1_title").arg(i + 1));
         value->setObjectName(QStringLiteral("lbl_g%1_val").arg(i + 1));
         title->setAlignment(Qt::AlignCenter);
