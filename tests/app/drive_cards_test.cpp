@@ -7,23 +7,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "gui_fixture.h"
 #include "style.h"
 #include "tabs/drive_cards.h"
 
 namespace velmora {
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "drive_cards_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        style::apply_dark_theme(*a);
-        return a;
-    }();
-    return *app;
-}
 
 DriveInfo drive(std::string path, std::string label, int score, std::optional<std::string> name,
                 std::optional<std::string> health) {
@@ -53,7 +42,7 @@ class DriveCardsTest : public ::testing::Test {
         scroll.setWidgetResizable(true);
         scroll.setWidget(list);
     }
-    QApplication& app = application();  // before any widget
+    QApplication& app = testing::gui_application();  // before any widget
     QScrollArea scroll;
     QWidget* list = new QWidget;
     std::vector<DriveInfo> pressed;
