@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
+#include "sample_snapshot.h"
 #include "tabs/monitor_tab.h"
 #include "widgets/sparkline.h"
 
@@ -19,23 +20,8 @@ using testing::gui_application;
 using testing::WindowTest;
 
 ActivitySnapshot snapshot_at(int second) {
-    ActivitySnapshot s;
-    s.time = fmt::format("2026-03-01 14:{:02}:{:02}", second / 60 % 60, second % 60);
-    s.cpu_pct = 12.5;
-    s.ram_used_gb = 10.25;
-    s.ram_total_gb = 31.7;
-    s.ram_pct = 32.3;
-    s.swap_used_gb = 1.5;
-    s.swap_total_gb = 4.0;
-    s.swap_pct = 37.5;
-    s.gpu_util = 45.0;
-    s.gpu_vram_used = 512.0;
-    s.gpu_vram_total = 8192.0;
-    s.gpu_temp = 61.0;
-    s.pcie_link = "Gen 3 @ x16";
-    s.power_w = 120.5;
-    s.clk_core = "210 MHz";
-    s.clk_mem = "405 MHz";
+    ActivitySnapshot s = testing::sample_snapshot(
+        fmt::format("2026-03-01 14:{:02}:{:02}", second / 60 % 60, second % 60));
     s.top_procs = {{4242, "VeryLongGameExecutableName.exe", 10240.4, 0.0}};
     return s;
 }

@@ -4,30 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app_core/monitor_texts.h"
+#include "sample_snapshot.h"
 
 namespace velmora {
 namespace {
 
-ActivitySnapshot sample() {
-    ActivitySnapshot s;
-    s.time = "2026-03-01 14:05:09";
-    s.cpu_pct = 12.5;
-    s.ram_used_gb = 10.25;
-    s.ram_total_gb = 31.7;
-    s.ram_pct = 32.3;
-    s.swap_used_gb = 1.5;
-    s.swap_total_gb = 4.0;
-    s.swap_pct = 37.5;
-    s.gpu_util = 45.0;
-    s.gpu_vram_used = 512.0;
-    s.gpu_vram_total = 8192.0;
-    s.gpu_temp = 61.0;
-    s.pcie_link = "Gen 3 @ x16";
-    s.power_w = 120.5;
-    s.clk_core = "210 MHz";
-    s.clk_mem = "405 MHz";
-    return s;
-}
+ActivitySnapshot sample() { return testing::sample_snapshot(); }
 
 TEST(CpuEstimate, FollowsTheTableAndItsBoundaries) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "app_core/session_log.h"
 #include "file_bytes.h"
+#include "sample_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -18,21 +19,9 @@ constexpr const char* kHeader =
     "GPU_Power_W,Top_Process_1,Top_Process_2\r\n";
 
 ActivitySnapshot busy_second() {
-    ActivitySnapshot s;
-    s.time = "2026-03-01 14:05:09";
+    ActivitySnapshot s = testing::sample_snapshot();
     s.cpu_pct = 3.0;
     s.ram_used_gb = 10.256;
-    s.ram_total_gb = 31.7;
-    s.ram_pct = 32.3;
-    s.swap_used_gb = 1.5;
-    s.swap_total_gb = 4.0;
-    s.swap_pct = 37.5;
-    s.gpu_util = 45.0;
-    s.gpu_vram_used = 512.0;
-    s.gpu_vram_total = 8192.0;
-    s.gpu_temp = 61.0;
-    s.pcie_link = "Gen 3 @ x16";
-    s.power_w = 120.5;
     s.top_procs = {{4242, "Game, The \"Final\".exe", 2048.6, 0.0},
                    {77, "steam.exe", 300.4, 0.0},
                    {78, "third.exe", 100.0, 0.0}};
