@@ -120,13 +120,12 @@ bool reserve_file_space(std::FILE* file, std::uint64_t bytes) {
 
 std::unique_ptr<ColdFileReader> open_cold_reader(const fs::path& path, std::size_t chunk_size,
                                                  std::string& reason) {
-    win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                         OPEN_EXISTING,
-                                         FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN,
-                                         nullptr));
+    win::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
-        reason = "cannot open " + win::narrow(path.native()) + ": " +
-                 win::error_text(::GetLastError());
+        reason =
+            "cannot open " + win::narrow(path.native()) + ": " + win::error_text(::GetLastError());
         return nullptr;
     }
     chunk_size = std::max(chunk_size, kSectorBytes);
