@@ -23,23 +23,7 @@ std::string read_all(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Sets a variable for the duration of a test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
-        wchar_t buffer[32768];
-        const DWORD n = ::GetEnvironmentVariableW(name, buffer, 32768);
-        if (n > 0 && n < 32768) old_ = std::wstring(buffer, n);
-        ::SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
+using velmora_test::ScopedVariable;
 
 TEST(EnvironmentWindows, VariablesComeBackAsUtf8) {
     {

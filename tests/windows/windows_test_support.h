@@ -1,9 +1,11 @@
 #pragma once
-// Small helpers the Windows tests share: this program's path and a temporary folder.
+// Small helpers the Windows tests share: this program's path, a temporary folder and a scoped
+// environment variable.
 
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -38,6 +40,24 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets a variable for the duration of a test and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t buffer[32768];
+        const DWORD n = ::GetEnvironmentVariableW(name, buffer, 32768);
+        if (n > 0 && n < 32768) old_ = std::wstring(buffer, n);
+        ::SetEnvironmentVariableW(name, value);
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
 };
 
 }  // namespace velmora_test
