@@ -201,7 +201,11 @@ void serve_connection(net::io_context& ioc, tcp::socket& socket, const Telemetry
         const auto outcome =
             read_request_header(ioc, socket, parser, settings.request_timeout, left_over);
         if (outcome == ReadOutcome::nothing) {
-            // A client that sent nothing valid at all is simply let go.
+            // A client that sent nothing valid at all is dropped with a reset rather than a
+            // closing handshake, so its side keeps no TIME_WAIT entry for a connection that
+            // never carried a request (load generators and browsers open such spare
+            // connections and hang up on them).
+            socket.set_option(tcp::socket::linger(true, 0), ec);
             socket.close(ec);
             return;
         }
