@@ -224,6 +224,25 @@ TEST_F(ServerTest, ConnectionsBeyondTheCapAreClosedUnanswered) {
     EXPECT_EQ(get(port, "/api/telemetry").status_line, "HTTP/1.0 200 OK");
 }
 
+// A spare connection that hangs up without a request is reset, so the client's side keeps no
+// TIME_WAIT for it; a load generator opening such connections would otherwise run short of ports.
+TEST_F(ServerTest, AConnectionThatCarriedNoRequestIsReset) {
+    namespace net = boost::asio;
+    const auto port = start_server();
+    net::io_context ioc;
+    net::ip::tcp::socket socket(ioc);
+    boost::system::error_code ec;
+    socket.connect({net::ip::make_address_v4("127.0.0.1"), port}, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    socket.shutdown(net::ip::tcp::socket::shutdown_send, ec);
+    char byte = 0;
+    boost::system::error_code read_error;
+    std::thread reader([&] { socket.read_some(net::buffer(&byte, 1), read_error); });
+    reader.join();
+    EXPECT_EQ(read_error, net::error::connection_reset) << read_error.message();
+    EXPECT_EQ(get(port, "/api/telemetry").status_line, "HTTP/1.0 200 OK");
+}
+
 TelemetryInputs inputs_numbered(int k) {
     TelemetryInputs in;
     const double v = k;
