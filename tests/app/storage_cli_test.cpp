@@ -39,7 +39,10 @@ TEST(StorageCli, DrivesAndOneDrivesBenchmark) {
         env + velmora("--test storage --drive '" + (dir.path() / "mnt").string() + "'"), 60.0);
     ASSERT_TRUE(run.ok()) << run.reason << run.output;
     EXPECT_NE(run.output.find("[SUCCESS] Drive Verified: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("| health_score: 60%\n"), std::string::npos) << run.output;
+    // Health "Unknown" scores 60; an HDD that read below 20 MB/s just now loses another 20.
+    EXPECT_TRUE(run.output.find("| health_score: 60%\n") != std::string::npos ||
+                run.output.find("| health_score: 40%\n") != std::string::npos)
+        << run.output;
 
     const auto unlisted =
         platform::run_command(env + velmora("--test storage --drive /nope"), 20.0);

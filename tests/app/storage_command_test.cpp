@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fstream>
 #include <sstream>
 
@@ -88,7 +90,12 @@ TEST_F(StorageTestCommand, BenchmarksTheListedDriveAndPrintsStepsAndFigures) {
                   "[METRICS] disk_name: Fake Disk | disk_path: " + p + " | read_speed_live: ", 0),
               0u)
         << got[4];
-    EXPECT_NE(got[4].find("| health_score: 60%"), std::string::npos) << got[4];  // health "Unknown"
+    // Health "Unknown" scores 60, less 15 when this NVMe drive read below 200 MB/s just now.
+    std::smatch read;
+    ASSERT_TRUE(std::regex_search(got[4], read, std::regex(R"(read_speed_live: ([0-9.]+) MB/s)")))
+        << got[4];
+    const char* score = std::stod(read[1].str()) < 200 ? "| health_score: 45%" : "| health_score: 60%";
+    EXPECT_NE(got[4].find(score), std::string::npos) << got[4];
     // Nothing is left behind in either folder the drive's test folder can be.
     EXPECT_FALSE(fs::exists(mount / "VelmoraTemp" / "velmora_temp_speed_test.bin"));
     EXPECT_FALSE(fs::exists(data.path() / "VelmoraTemp" / "velmora_temp_speed_test.bin"));

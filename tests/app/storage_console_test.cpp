@@ -70,8 +70,8 @@ class StorageConsole : public ::testing::Test {
         start_window("cat '" + (dir.path() / "lsblk.json").string() + "'");
     }
 
-    // Every benchmark writes into "VelmoraTemp" under its drive's mount point; `on_folder` runs
-    // on the test thread as each benchmark chooses its folder.
+    // Every benchmark writes into "VelmoraTemp" under its drive's mount point and reads back at a
+    // fixed 500 MB/s; `on_folder` runs on the test thread as each benchmark chooses its folder.
     void use_seams(std::function<void(const DriveInfo&)> on_folder = {}) {
         StorageBenchmarkOptions options;
         options.data_folder = app->services.paths.data_dir;
@@ -79,6 +79,8 @@ class StorageConsole : public ::testing::Test {
             if (on_folder) on_folder(d);
             return fs::path(d.path) / "VelmoraTemp";
         };
+        // The score must not depend on how fast the build machine's disk is at the moment.
+        options.read_speed_seam = [](double) { return 500.0; };
         app->tester->set_storage_options(options);
     }
 
