@@ -84,26 +84,26 @@ std::string group_thousands(std::string_view number) {
 
 namespace detail {
 
-std::string apply_width(std::string text, const PyFormatSpec& spec, bool numeric) {
+std::string apply_width(std::string text, const PyFormatSpec& layout, bool numeric) {
     const std::size_t length = code_point_count(text);
-    if (spec.width <= 0 || length >= static_cast<std::size_t>(spec.width)) return text;
-    const std::size_t pad = static_cast<std::size_t>(spec.width) - length;
-    const char align = spec.align ? spec.align : (numeric ? '>' : '<');
-    if (align == '<') return text + std::string(pad, spec.fill);
-    if (align == '>') return std::string(pad, spec.fill) + text;
+    if (layout.width <= 0 || length >= static_cast<std::size_t>(layout.width)) return text;
+    const std::size_t pad = static_cast<std::size_t>(layout.width) - length;
+    const char align = layout.align ? layout.align : (numeric ? '>' : '<');
+    if (align == '<') return text + std::string(pad, layout.fill);
+    if (align == '>') return std::string(pad, layout.fill) + text;
     const std::size_t left = pad / 2;
-    return std::string(left, spec.fill) + text + std::string(pad - left, spec.fill);
+    return std::string(left, layout.fill) + text + std::string(pad - left, layout.fill);
 }
 
-std::string format_num(double value, const PyFormatSpec& spec) {
+std::string format_num(double value, const PyFormatSpec& layout) {
     std::string text;
-    if (spec.precision >= 0 || spec.type == 'f') {
-        text = fmt::format("{:.{}f}", value, spec.precision >= 0 ? spec.precision : 6);
+    if (layout.precision >= 0 || layout.type == 'f') {
+        text = fmt::format("{:.{}f}", value, layout.precision >= 0 ? layout.precision : 6);
     } else {
         text = repr_double(value);
     }
-    if (spec.grouping && std::isfinite(value)) text = group_thousands(text);
-    return apply_width(std::move(text), spec, true);
+    if (layout.grouping && std::isfinite(value)) text = group_thousands(text);
+    return apply_width(std::move(text), layout, true);
 }
 
 }  // namespace detail

@@ -23,7 +23,7 @@ std::string cut_code_points(std::string_view text, std::size_t count);
 // The value rounded to `decimals` places, from its exact binary value, halves to even.
 double round_to(double value, int decimals);
 
-// A number for templates. With no format it prints plainly ("3.0", "12.5"); otherwise the spec
+// A number for templates. With no format it prints plainly ("3.0", "12.5"); otherwise the format
 // [[fill]align][width][,][.precision][f] applies, "," grouping thousands with commas.
 struct Num {
     double value;
@@ -52,59 +52,59 @@ struct PyFormatSpec {
     char type = '\0';  // 'f' or none
 };
 // Reads [[fill]align][width][,][.precision][f] up to the closing brace.
-constexpr const char* parse_py_spec(const char* it, const char* end, PyFormatSpec& spec) {
+constexpr const char* parse_py_spec(const char* it, const char* end, PyFormatSpec& layout) {
     const auto is_align = [](char c) { return c == '<' || c == '>' || c == '^'; };
     if (it != end && it + 1 != end && *it != '}' && is_align(it[1])) {
-        spec.fill = *it;
-        spec.align = it[1];
+        layout.fill = *it;
+        layout.align = it[1];
         it += 2;
     } else if (it != end && is_align(*it)) {
-        spec.align = *it++;
+        layout.align = *it++;
     }
-    while (it != end && *it >= '0' && *it <= '9') spec.width = spec.width * 10 + (*it++ - '0');
+    while (it != end && *it >= '0' && *it <= '9') layout.width = layout.width * 10 + (*it++ - '0');
     if (it != end && *it == ',') {
-        spec.grouping = true;
+        layout.grouping = true;
         ++it;
     }
     if (it != end && *it == '.') {
         ++it;
-        spec.precision = 0;
+        layout.precision = 0;
         while (it != end && *it >= '0' && *it <= '9') {
-            spec.precision = spec.precision * 10 + (*it++ - '0');
+            layout.precision = layout.precision * 10 + (*it++ - '0');
         }
     }
-    if (it != end && *it == 'f') spec.type = *it++;
+    if (it != end && *it == 'f') layout.type = *it++;
     if (it != end && *it != '}') throw fmt::format_error("unsupported format for this value");
     return it;
 }
-std::string apply_width(std::string text, const PyFormatSpec& spec, bool numeric);
-std::string format_num(double value, const PyFormatSpec& spec);
+std::string apply_width(std::string text, const PyFormatSpec& layout, bool numeric);
+std::string format_num(double value, const PyFormatSpec& layout);
 }  // namespace detail
 
 }  // namespace velmora
 
 template <>
 struct fmt::formatter<velmora::Num> {
-    velmora::detail::PyFormatSpec spec;
+    velmora::detail::PyFormatSpec layout;
     constexpr auto parse(format_parse_context& ctx) -> decltype(ctx.begin()) {
-        return velmora::detail::parse_py_spec(ctx.begin(), ctx.end(), spec);
+        return velmora::detail::parse_py_spec(ctx.begin(), ctx.end(), layout);
     }
     template <typename Ctx>
     auto format(const velmora::Num& n, Ctx& ctx) const -> decltype(ctx.out()) {
-        const std::string text = velmora::detail::format_num(n.value, spec);
+        const std::string text = velmora::detail::format_num(n.value, layout);
         return std::copy(text.begin(), text.end(), ctx.out());
     }
 };
 
 template <>
 struct fmt::formatter<velmora::Text> {
-    velmora::detail::PyFormatSpec spec;
+    velmora::detail::PyFormatSpec layout;
     constexpr auto parse(format_parse_context& ctx) -> decltype(ctx.begin()) {
-        return velmora::detail::parse_py_spec(ctx.begin(), ctx.end(), spec);
+        return velmora::detail::parse_py_spec(ctx.begin(), ctx.end(), layout);
     }
     template <typename Ctx>
     auto format(const velmora::Text& t, Ctx& ctx) const -> decltype(ctx.out()) {
-        const std::string text = velmora::detail::apply_width(std::string(t.value), spec, false);
+        const std::string text = velmora::detail::apply_width(std::string(t.value), layout, false);
         return std::copy(text.begin(), text.end(), ctx.out());
     }
 };
