@@ -10,6 +10,7 @@
 
 #include "common/time_format.h"
 #include "connection_workers.h"
+#include "platform/listening_socket.h"
 #include "telemetry_server/local_ip.h"
 #include "telemetry_server/shared_telemetry.h"
 #include "telemetry_server/telemetry_http_handler.h"
@@ -112,8 +113,10 @@ void LocalTelemetryServer::start() {
         const tcp::endpoint endpoint(address, port_);
         listener->acceptor.open(endpoint.protocol(), ec);
         // Lets a restarted program listen again while closed connections of the previous run
-        // linger in TIME_WAIT.
-        if (!ec) listener->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        // linger in TIME_WAIT, where that cannot let another program share the port.
+        if (!ec && platform::listener_reuses_address()) {
+            listener->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        }
         if (!ec) listener->acceptor.bind(endpoint, ec);
         if (!ec) listener->acceptor.listen(net::socket_base::max_listen_connections, ec);
         if (ec) {
