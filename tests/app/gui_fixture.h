@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "dialogs.h"
 #include "style.h"
@@ -24,6 +28,26 @@ inline QApplication& gui_application() {
         return a;
     }();
     return *app;
+}
+
+// Runs posted tasks and other events until `done` holds, at most `seconds`.
+inline bool wait_until(const std::function<bool()>& done, double seconds = 20.0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Runs every task posted so far with 0 ms: a marker posted now runs right after them.
+inline void drain(VelmoraApp& app) {
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    app.after(0, [reached] { *reached = true; });
+    EXPECT_TRUE(wait_until([reached] { return reached->load(); }));
 }
 
 class WindowTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dialogs.h"
+#include "gui_fixture.h"
 #include "style.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
@@ -95,21 +96,9 @@ class StorageConsole : public ::testing::Test {
     }
 
     bool wait_until(const std::function<bool()>& done, double seconds = 30.0) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(seconds));
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return testing::wait_until(done, seconds);
     }
-    void drain() {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        app->after(0, [reached] { *reached = true; });
-        EXPECT_TRUE(wait_until([reached] { return reached->load(); }));
-    }
+    void drain() { testing::drain(*app); }
     void run_until_thread_ends() {
         ASSERT_TRUE(wait_until(
             [this] { return app->active_test_thread && !app->active_test_thread->running(); }));

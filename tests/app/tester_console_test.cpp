@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "dialogs.h"
+#include "gui_fixture.h"
 #include "stress_engine/diagnostic_tester.h"
 #include "style.h"
 #include "tabs/tester_tab.h"
@@ -123,25 +124,10 @@ protected:
         return widget;
     }
 
-    // Runs posted tasks until `done` holds, at most `seconds`.
     bool wait_until(const std::function<bool()>& done, double seconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(seconds));
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return testing::wait_until(done, seconds);
     }
-
-    // Runs every task posted so far with 0 ms: a marker posted now runs right after them.
-    void drain() {
-        auto reached = std::make_shared<std::atomic<bool>>(false);
-        app_->after(0, [reached] { *reached = true; });
-        EXPECT_TRUE(wait_until([reached] { return reached->load(); }));
-    }
+    void drain() { testing::drain(*app_); }
 
     bool test_thread_ended() {
         return app_->active_test_thread && !app_->active_test_thread->running();
