@@ -16,20 +16,6 @@ std::optional<LargeBuffer> LargeBuffer::allocate(std::size_t bytes, bool huge_pa
     return LargeBuffer(p, bytes);
 }
 
-LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
-
-LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-}
-
-LargeBuffer::~LargeBuffer() { release(); }
-
 void LargeBuffer::release() noexcept {
     if (data_ != nullptr) munmap(data_, bytes_);
     data_ = nullptr;
